@@ -1,0 +1,178 @@
+// The editor's whole state: plain members grouped by subsystem, the two FileState records and
+// the pending ErrorCode. Every operation of the editor is a function that takes the Editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/settings_block.h"
+#include "platform/platform.h"
+
+namespace jex {
+
+struct Editor;
+
+// A command of a CommandTable; the key that chose it is in Editor::key.
+using Command = void (*)(Editor&);
+
+struct CommandEntry {
+    uint8_t key;
+    Command command;
+};
+
+struct CommandTable {
+    uint8_t count;
+    Command default_command;
+    const CommandEntry* entries;
+};
+
+enum ErrorCode : uint8_t {
+    error_none = 0,
+    error_out_of_memory = 1,
+    error_invalid_key = 2,
+    error_io = 3,
+    error_not_found = 4,
+    error_general = 7,
+    error_syntax = 8,
+    error_cannot_reformat = 9,
+    error_silent_redraw = 10,
+};
+
+enum RedrawLevel : uint8_t {
+    redraw_none = 0,
+    redraw_line = 1,
+    redraw_rest = 2,
+    redraw_all = 0xFF,
+};
+
+// Thrown by ^U in a line input; caught by the command loop, which restarts at its top.
+struct AbortToCommandLevel {};
+
+constexpr uint32_t kTextSegmentBytes = 65536;
+constexpr size_t kIoBufferSize = 16384;
+constexpr int kTypeAheadSize = 30;
+constexpr int kPromptBufferSize = 128;
+constexpr uint8_t kCR = 0x0D;
+constexpr uint8_t kLF = 0x0A;
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kPlaceMarker = 0x1A;
+
+// Everything that belongs to one text; Alt-F exchanges the active and the other record.
+struct FileState {
+    std::string file_name;  // empty: the text has no name; kept whole, never cut
+    bool lf_text = true;    // line ends are written as a bare LF (see the file loader)
+    uint8_t loaded_to_end = kNo;
+    uint8_t double_spacing = kNo;
+    uint8_t variable_tabs_on = kNo;
+    uint8_t hard_cr_display = kNo;
+    uint8_t left_margin = 1;  // the live margins
+    uint8_t right_margin = 1;
+    uint8_t held_left_margin = 1;  // margin release
+    uint8_t held_right_margin = 1;
+    // Cursor state.
+    uint8_t cursor_screen_col = 1;
+    uint8_t cursor_row = 1;
+    uint8_t horizontal_shift = 0;
+    uint8_t cursor_col = 1;
+    uint16_t line_number = 1;
+    // The TextBuffer: text_storage and its 16-bit offsets.
+    TextMemory memory;
+    uint32_t buffer_size = 0;  // bytes of text_storage, a multiple of 16
+    uint16_t text_start = 3;
+    uint16_t text_end = 0;
+    uint16_t before_end = 2;
+    uint16_t after_start = 0;
+
+    uint8_t* text() { return memory.bytes.get(); }
+    const uint8_t* text() const { return memory.bytes.get(); }
+};
+
+struct KeyboardState {
+    uint8_t type_ahead_count = 0;
+    uint8_t type_ahead[kTypeAheadSize] = {};
+    bool type_ahead_full = false;
+    bool idle_refresh_allowed = false;
+};
+
+struct DisplayState {
+    uint8_t* video = nullptr;  // the adapter's video memory (IBM display)
+    uint16_t output_offset = 0;
+    uint16_t cursor_offset = 0;
+    uint8_t current_attribute = 0x07;
+    uint8_t columns_left = 81;  // terminal
+    uint8_t addressed_row = 0;  // terminal
+    bool output_suppressed = false;
+    uint8_t bottom_row = 24;
+    bool window_split = false;
+};
+
+struct RedrawState {
+    uint8_t redraw_level = redraw_none;
+    bool line_redraw_pending = false;
+    bool full_redraw_pending = false;
+    bool shift_settled = true;
+    uint16_t page_number = 1;
+    uint16_t page_line = 1;
+};
+
+struct PromptState {
+    uint8_t prompt_buffer[kPromptBufferSize] = {};
+    uint8_t input_limit = 66;
+};
+
+// Output suppression switches of quiet playback, reform and replace-all.
+struct OutputSwitchState {
+    bool held_output_state = false;
+    bool forced_output_state = false;
+};
+
+struct MacroState {
+    uint8_t current_macro[kMacroMaxLength + 1] = {0xFF};
+    bool macro_playing = false;
+    int play_position = 0;
+    uint8_t repeat_count = 0;
+    uint8_t insert_at_start = kNo;
+    bool label_fetch = false;
+    uint8_t store_flag_letter = 0;
+};
+
+struct Editor {
+    Editor(Platform& platform, SettingsImage& settings_image);
+
+    Platform& sys;
+    SettingsImage& settings;
+    ConfigBlock& cfg;     // settings.config
+    ScreenCodes& codes;   // settings.screen
+
+    // Command loop.
+    uint8_t key = 0;  // the key that chose the running command
+    ErrorCode error = error_none;
+    std::vector<CommandEntry> main_table_entries;  // start-up's mutable copy of the main table
+    CommandTable main_table{};
+
+    // Start-up.
+    uint8_t saved_break_state = 0;
+    uint8_t live_page_length = 56;
+    uint8_t print_lf_byte = 0x0A;  // 0Ah, or FFh for none
+    bool separator[256] = {};      // CR, block marker, place marker, space, TAB
+
+    // Files.
+    FileState active;
+    FileState other;
+    bool second_file_active = false;
+    uint8_t backup_on_save = kNo;
+    std::vector<uint8_t> io_buffer;
+    uint16_t saved_position = 0;
+
+    KeyboardState keyboard;
+    DisplayState display;
+    RedrawState redraw;
+    PromptState prompt;
+    OutputSwitchState output;
+    MacroState macro;
+    uint8_t scratch_line[128] = {};
+};
+
+}  // namespace jex

@@ -1,0 +1,36 @@
+// Prompts, line input, numbers and the error display.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/core/editor.h"
+
+namespace jex {
+
+void set_error(Editor& ed, ErrorCode code);
+
+// The answer is left zero-terminated in prompt_buffer; returns its length.
+int read_line(Editor& ed, uint8_t input_limit = 66);
+
+struct NumberResult {
+    bool ok;
+    uint8_t value;
+};
+NumberResult read_number(Editor& ed, uint8_t current_value);
+
+struct ParsedNumber {
+    bool ok;
+    uint8_t value;
+    bool is_zero;
+    int next;  // position just after the digits
+};
+ParsedNumber parse_number(const uint8_t* text, int position);
+
+// Decimal, left-aligned, blank-padded to five characters.
+void format_number(uint16_t value, uint8_t out[5]);
+
+bool ask_abandon(Editor& ed);
+void show_error(Editor& ed);
+void wait_esc_or_space(Editor& ed);
+
+}  // namespace jex

@@ -1,0 +1,55 @@
+// JEX: the editor program.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/settings_block.h"
+#include "editor/core/editor.h"
+#include "editor/core/startup.h"
+#include "platform/posix/posix_platform.h"
+
+namespace {
+
+// The settings block, embedded in the executable's initialised data where JEXSETUP finds and
+// patches it. The editor reads its settings from these very bytes.
+[[gnu::used]] constinit jex::SettingsImage jex_settings = jex::shipped_settings();
+
+const char kUsage[] =
+    "Usage: jex [NAME] [MODE]\n"
+    "       jex NAME/MODE\n"
+    "Edits the text file NAME (a new text when it is not given). MODE is A (documents\n"
+    "stored as plain ASCII), N (programs and other plain files) or W (documents with soft\n"
+    "spaces and line ends marked by bit 7), in either case.\n"
+    "\n"
+    "Inside JEX, ^J or ESC H shows the help screens; ^KS saves, ^KX saves and exits,\n"
+    "^KQ quits without saving.\n"
+    "\n"
+    "Environment:\n"
+    "  JEX_PRINTER  where ^KP prints: a file or device to append to, or |command to pipe\n"
+    "               the bytes to (default: |lp -s -o raw)\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("JEX 1.10");
+        return 0;
+    }
+    // The command tail: the arguments joined by single blanks, after a leading blank.
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        tail += ' ';
+        tail += argv[i];
+    }
+    static jex::PosixPlatform platform;
+    static jex::Editor editor(platform, jex_settings);
+    jex::start(editor, tail);
+}

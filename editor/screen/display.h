@@ -1,0 +1,40 @@
+// The output primitives through which every screen write goes, on both displays: the IBM
+// display (video memory) and the terminal (the ScreenCodes control strings).
+#pragma once
+
+#include <cstdint>
+
+#include "editor/core/editor.h"
+
+namespace jex {
+
+bool ibm_display(const Editor& ed);  // cfg.ibm_pc != 0
+uint8_t first_text_row(const Editor& ed);  // 1, or 2 while the ruler is shown
+
+void put_char(Editor& ed, uint8_t c);
+void put_chars(Editor& ed, const uint8_t* s, int n);
+void put_blanks(Editor& ed, int n);
+bool send_code(Editor& ed, const uint8_t* byte_string);  // count byte, then the bytes
+void highlight_on(Editor& ed);
+void highlight_off(Editor& ed);
+void move_to(Editor& ed, uint8_t row, uint8_t col);
+uint8_t room(const Editor& ed);
+void clear_to_eol(Editor& ed, uint8_t k);
+void clear_screen(Editor& ed);
+void ring_bell(Editor& ed);
+void show_hw_cursor(Editor& ed, uint16_t offset);
+void hide_hw_cursor(Editor& ed);
+
+// Display texts: 80h n = n blanks, 81h-FFh = character and a blank, 0Dh = end of the screen
+// line, 00h = end.
+void put_text(Editor& ed, const uint8_t* text);
+void put_text_line(Editor& ed, const uint8_t* text);
+void put_highlighted_line(Editor& ed, const uint8_t* text);
+void show_prompt(Editor& ed, const char* prompt);
+void draw_rule_line(Editor& ed);
+
+// The device half of a one-line scroll of the text window; false when it could not scroll.
+bool scroll_device_up(Editor& ed);
+bool scroll_device_down(Editor& ed);
+
+}  // namespace jex

@@ -1,0 +1,114 @@
+// What JEX and JEXSETUP need of the system, in the terms the editor uses: the DOS console,
+// the IBM video adapter, files, text memory, the clock, the printer and the shell.
+// platform/posix implements it for a POSIX terminal; tests/support has the test platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jex {
+
+// Video memory of the emulated adapter: a whole 64 KB segment, so that any 16-bit cell offset
+// the editor computes stays inside it. Cell (row, col) is at 2 * (row * columns + col).
+constexpr size_t kVideoMemorySize = 65536;
+
+struct VideoMode {
+    uint8_t mode;     // 3 colour text, 7 monochrome
+    uint8_t columns;  // at most 255
+    uint8_t rows;     // rows the display shows
+};
+
+struct DateTime {
+    int year, month, day;  // month 1..12, day 1..31
+    int weekday;           // 0 Sunday
+    int hour, minute, second, hundredths;
+};
+
+struct TextMemory {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint32_t size = 0;  // a multiple of 16; 0 when nothing could be had
+};
+
+struct FileStatus {
+    bool exists = false;
+    bool regular = false;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Keyboard, as the DOS direct console functions deliver it: a 00h byte announces an
+    // extended key whose scan code is the next byte.
+    virtual bool console_poll(uint8_t& byte) = 0;  // 06h: never waits
+    virtual uint8_t console_read() = 0;            // 07h: waits for the byte
+    // The editor is about to wait: show the display, then block until input is ready or
+    // `timeout_ms` passed (negative: no limit). Returns whether input is ready.
+    virtual bool wait_for_input(int timeout_ms) = 0;
+    // The terminal changed its size since the last call (SIGWINCH).
+    virtual bool take_resize() = 0;
+
+    // Console output (06h): terminal bytes and the bell.
+    virtual void console_write(const uint8_t* bytes, size_t count) = 0;
+
+    // Video BIOS and video memory of the IBM display.
+    virtual VideoMode get_video_mode() = 0;                         // 10h/0Fh (+ rows)
+    virtual uint8_t* video_memory() = 0;                            // kVideoMemorySize bytes
+    virtual void set_cursor_position(uint8_t row, uint8_t col) = 0;  // 10h/02h
+    virtual void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                           uint8_t attribute) = 0;  // 10h/06h, one line
+    virtual void scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                             uint8_t attribute) = 0;                      // 10h/07h, one line
+    virtual void set_video_mode(uint8_t mode) = 0;                        // 10h/00h
+    virtual void set_cursor_type(uint8_t start_line, uint8_t end_line) = 0;  // 10h/01h
+    // 10h/11h/12h: the 8x8 font, 43 rows. False when the terminal has fewer rows.
+    virtual bool load_8x8_font() = 0;
+    // Show the video memory now (also done by wait_for_input).
+    virtual void flush_display() = 0;
+
+    // Terminal modes: raw mode at start, restored on every way out.
+    virtual void enter_editor_mode(bool ibm_display) = 0;
+    virtual void leave_editor_mode() = 0;
+
+    // Text memory: a block of at most `wanted` bytes (65,536), or the largest available.
+    virtual TextMemory allocate_text(uint32_t wanted) = 0;
+
+    // Files. Handles are small non-negative integers; -1 is failure.
+    virtual int open_read(const std::string& name) = 0;
+    virtual long read(int handle, uint8_t* bytes, size_t count) = 0;  // -1 error
+    virtual void close(int handle) = 0;
+    virtual bool remove_file(const std::string& name) = 0;
+    virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+    virtual FileStatus file_status(const std::string& name) = 0;
+    // Regular files of a directory, by name; nullopt when the directory cannot be read.
+    virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
+    // Saving: the bytes go to a temporary file beside the target; commit_save flushes it and
+    // puts it in place (the old file becoming `backup` first when one is given), or abandons
+    // everything and leaves the old file as it was.
+    virtual int create_for_save(const std::string& name) = 0;
+    virtual long write(int handle, const uint8_t* bytes, size_t count) = 0;  // -1 error
+    virtual bool commit_save(int handle, const std::string* backup) = 0;
+    virtual void abandon_save(int handle) = 0;
+
+    // Date and time (local).
+    virtual DateTime now() = 0;
+    // A timed pause of `milliseconds`.
+    virtual void pause(int milliseconds) = 0;
+
+    // Printer byte stream. open_printer returns false when it cannot be opened or started.
+    virtual bool open_printer() = 0;
+    virtual bool printer_write(const uint8_t* bytes, size_t count) = 0;
+    virtual bool close_printer() = 0;
+
+    // Runs the user's shell with the terminal in its normal mode; false when it could not start.
+    virtual bool run_shell() = 0;
+
+    // Ends the process (the terminal restored first).
+    [[noreturn]] virtual void exit_process(int code) = 0;
+};
+
+}  // namespace jex

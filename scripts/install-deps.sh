@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing JEX need, when any is missing.
+set -e
+packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev libvterm-dev"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
+fi

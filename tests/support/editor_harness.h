@@ -1,0 +1,50 @@
+// Helpers that start an editor on the test platform with a text and a key script, and read
+// back the text, the cursor state, the screen and the files written.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/settings_block.h"
+#include "editor/core/editor.h"
+#include "tests/support/test_platform.h"
+
+namespace jex::test {
+
+struct EditorRun {
+    explicit EditorRun(uint8_t columns = 80, uint8_t rows = 25);
+
+    TestPlatform platform;
+    SettingsImage settings = shipped_settings();
+    std::unique_ptr<Editor> editor;
+
+    bool exited = false;
+    int exit_code = -1;
+
+    // Runs start-up with the command tail, then the command loop until the script is used up
+    // (or the editor exits).
+    void start(const std::string& command_tail = "");
+    // Runs the command loop again, for keys typed after start().
+    void resume();
+
+    Editor& ed() { return *editor; }
+    std::string text() const;  // the whole text, packed spaces expanded
+    std::string row(int r) const { return platform.row_text(r); }
+};
+
+// Puts raw stored bytes into the active buffer (allocating it when needed): `before` ends at
+// the cursor, `after` follows it. The cursor state is reset to line 1, column 1, row 1 and
+// then line_number is recounted from the CR bytes before the cursor.
+void set_raw_text(Editor& ed, const std::string& before, const std::string& after = "");
+
+// The stored bytes before and after the cursor.
+std::string raw_before(const Editor& ed);
+std::string raw_after(const Editor& ed);
+// The expanded text (packed bytes give their character and a space).
+std::string expanded_text(const Editor& ed);
+
+// Key script helpers: "^K" style control keys are written as "\x0b" etc.; extended keys by
+// their KeyCode through TestPlatform::type_key.
+inline std::string ctrl(char letter) { return std::string(1, char(letter & 0x1F)); }
+
+}  // namespace jex::test

@@ -1,0 +1,200 @@
+#include "tests/support/test_platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace jex::test {
+
+TestPlatform::TestPlatform(uint8_t columns, uint8_t rows)
+    : video(kVideoMemorySize, 0), mode{3, columns, rows}, terminal_rows(rows) {
+    for (size_t i = 0; i < video.size(); i += 2) {
+        video[i] = ' ';
+        video[i + 1] = 0x07;
+    }
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) previous_directory_ = cwd;
+    char pattern[] = "/tmp/jex-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    directory = made != nullptr ? made : "/tmp";
+    if (chdir(directory.c_str()) != 0) directory = previous_directory_;
+}
+
+TestPlatform::~TestPlatform() {
+    if (!previous_directory_.empty() && chdir(previous_directory_.c_str()) != 0) {
+    }
+    std::error_code ec;
+    if (directory.rfind("/tmp/jex-test-", 0) == 0) std::filesystem::remove_all(directory, ec);
+}
+
+void TestPlatform::type_key(uint8_t key_code) {
+    if (key_code >= 0x80) {
+        script.push_back(0);
+        script.push_back(key_code - 0x80);
+    } else {
+        script.push_back(key_code);
+    }
+}
+
+void TestPlatform::type(const std::string& keys) {
+    for (const char c : keys) type_key(uint8_t(c));
+}
+
+bool TestPlatform::console_poll(uint8_t& byte) {
+    if (script.empty()) return false;
+    const int next = script.front();
+    script.pop_front();
+    if (next == kEmptyPoll) return false;
+    byte = uint8_t(next);
+    return true;
+}
+
+uint8_t TestPlatform::console_read() {
+    uint8_t byte = 0;
+    while (!console_poll(byte)) {
+        if (script.empty()) throw ScriptFinished{};
+    }
+    return byte;
+}
+
+bool TestPlatform::wait_for_input(int) {
+    ++flushes;
+    if (!script.empty()) return true;
+    if (idle_waits >= idle_waits_allowed) throw ScriptFinished{};
+    ++idle_waits;
+    return false;
+}
+
+bool TestPlatform::take_resize() {
+    const bool r = resized;
+    resized = false;
+    return r;
+}
+
+void TestPlatform::console_write(const uint8_t* bytes, size_t count) {
+    terminal.insert(terminal.end(), bytes, bytes + count);
+}
+
+void TestPlatform::set_cursor_position(uint8_t row, uint8_t col) {
+    cursor_row = row;
+    cursor_col = col;
+}
+
+void TestPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                             uint8_t attribute) {
+    const int cols = mode.columns;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c) {
+            const size_t to = size_t(2 * (r * cols + c));
+            if (r < bottom) {
+                const size_t from = size_t(2 * ((r + 1) * cols + c));
+                video[to] = video[from];
+                video[to + 1] = video[from + 1];
+            } else {
+                video[to] = ' ';
+                video[to + 1] = attribute;
+            }
+        }
+}
+
+void TestPlatform::scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                               uint8_t attribute) {
+    const int cols = mode.columns;
+    for (int r = bottom; r >= top; --r)
+        for (int c = left; c <= right; ++c) {
+            const size_t to = size_t(2 * (r * cols + c));
+            if (r > top) {
+                const size_t from = size_t(2 * ((r - 1) * cols + c));
+                video[to] = video[from];
+                video[to + 1] = video[from + 1];
+            } else {
+                video[to] = ' ';
+                video[to + 1] = attribute;
+            }
+        }
+}
+
+void TestPlatform::set_cursor_type(uint8_t start_line, uint8_t end_line) {
+    cursor_start = start_line;
+    cursor_end = end_line;
+}
+
+bool TestPlatform::load_8x8_font() {
+    if (terminal_rows < 43) return false;
+    mode.rows = 43;
+    return true;
+}
+
+TextMemory TestPlatform::allocate_text(uint32_t wanted) {
+    TextMemory m;
+    if (allocations_left <= 0) return m;
+    uint32_t size = wanted < memory_limit ? wanted : memory_limit;
+    size &= ~uint32_t(15);
+    if (size == 0) return m;
+    --allocations_left;
+    m.bytes = std::make_unique<uint8_t[]>(size);
+    m.size = size;
+    return m;
+}
+
+bool TestPlatform::open_printer() {
+    if (!printer_available) return false;
+    printer_open = true;
+    return true;
+}
+
+bool TestPlatform::printer_write(const uint8_t* bytes, size_t count) {
+    if (!printer_open || printer_fails_writes) return false;
+    printed.insert(printed.end(), bytes, bytes + count);
+    return true;
+}
+
+bool TestPlatform::close_printer() {
+    const bool was_open = printer_open;
+    printer_open = false;
+    return was_open;
+}
+
+bool TestPlatform::run_shell() {
+    ++shells_run;
+    return shell_starts;
+}
+
+void TestPlatform::exit_process(int code) { throw ProcessExited{code}; }
+
+uint8_t TestPlatform::char_at(int row, int col) const {
+    return video[size_t(2 * (row * mode.columns + col))];
+}
+
+uint8_t TestPlatform::attr_at(int row, int col) const {
+    return video[size_t(2 * (row * mode.columns + col) + 1)];
+}
+
+std::string TestPlatform::row_text(int row) const {
+    std::string s;
+    for (int c = 0; c < mode.columns; ++c) s += char(char_at(row, c));
+    return s;
+}
+
+void TestPlatform::write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+}
+
+std::string TestPlatform::read_file(const std::string& name) const {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool TestPlatform::file_exists(const std::string& name) const {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
+
+}  // namespace jex::test

@@ -1,0 +1,130 @@
+// The test platform: scripted keys, its own video memory, captured terminal and printer bytes,
+// a settable clock and memory limit, and real files in a temporary directory.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_files.h"
+
+namespace jex::test {
+
+// Thrown when the editor waits for a key after the script has run out.
+struct ScriptFinished {};
+// Thrown by exit_process.
+struct ProcessExited {
+    int code;
+};
+
+// A script entry: a DOS byte, or an empty poll (nothing typed yet at that moment).
+constexpr int kEmptyPoll = -1;
+
+class TestPlatform : public Platform {
+public:
+    TestPlatform(uint8_t columns = 80, uint8_t rows = 25);
+    ~TestPlatform() override;
+
+    // Keys as KeyCodes: an extended key (80h and above) is sent as 00h and its scan code.
+    void type(const std::string& keys);
+    void type_key(uint8_t key_code);
+    void type_empty_poll() { script.push_back(kEmptyPoll); }
+
+    std::deque<int> script;
+    int idle_waits_allowed = 0;  // empty waits tolerated before ScriptFinished
+    int idle_waits = 0;
+
+    std::vector<uint8_t> terminal;  // every byte sent to the console
+    std::vector<uint8_t> video;     // kVideoMemorySize bytes
+    VideoMode mode{3, 80, 25};
+    uint8_t terminal_rows = 25;
+    uint8_t cursor_row = 0, cursor_col = 0;
+    uint8_t cursor_start = 0, cursor_end = 0;
+    int flushes = 0;
+    bool editor_mode = false;
+    bool resized = false;
+
+    uint32_t memory_limit = 65536;  // largest text block offered
+    int allocations_left = 1000;    // further blocks offered at all
+
+    DateTime clock{2026, 12, 22, 2, 14, 30, 5, 0};
+    int paused_ms = 0;
+
+    bool printer_available = true;
+    bool printer_open = false;
+    bool printer_fails_writes = false;
+    std::vector<uint8_t> printed;
+
+    int shells_run = 0;
+    bool shell_starts = true;
+
+    std::string directory;  // the temporary directory, the current one while the test runs
+
+    // The character and attribute of a cell, and a row's characters as text.
+    uint8_t char_at(int row, int col) const;
+    uint8_t attr_at(int row, int col) const;
+    std::string row_text(int row) const;
+
+    bool console_poll(uint8_t& byte) override;
+    uint8_t console_read() override;
+    bool wait_for_input(int timeout_ms) override;
+    bool take_resize() override;
+    void console_write(const uint8_t* bytes, size_t count) override;
+    VideoMode get_video_mode() override { return mode; }
+    uint8_t* video_memory() override { return video.data(); }
+    void set_cursor_position(uint8_t row, uint8_t col) override;
+    void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                   uint8_t attribute) override;
+    void scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                     uint8_t attribute) override;
+    void set_video_mode(uint8_t m) override { mode.mode = uint8_t(m & 0x7F); }
+    void set_cursor_type(uint8_t start_line, uint8_t end_line) override;
+    bool load_8x8_font() override;
+    void flush_display() override { ++flushes; }
+    void enter_editor_mode(bool) override { editor_mode = true; }
+    void leave_editor_mode() override { editor_mode = false; }
+    TextMemory allocate_text(uint32_t wanted) override;
+
+    int open_read(const std::string& name) override { return files_.open_read(name); }
+    long read(int handle, uint8_t* bytes, size_t count) override {
+        return files_.read(handle, bytes, count);
+    }
+    void close(int handle) override { files_.close(handle); }
+    bool remove_file(const std::string& name) override { return files_.remove_file(name); }
+    bool rename_file(const std::string& from, const std::string& to) override {
+        return files_.rename_file(from, to);
+    }
+    FileStatus file_status(const std::string& name) override { return files_.file_status(name); }
+    std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
+        return files_.list_directory(dir);
+    }
+    int create_for_save(const std::string& name) override { return files_.create_for_save(name); }
+    long write(int handle, const uint8_t* bytes, size_t count) override {
+        return files_.write(handle, bytes, count);
+    }
+    bool commit_save(int handle, const std::string* backup) override {
+        return files_.commit_save(handle, backup);
+    }
+    void abandon_save(int handle) override { files_.abandon_save(handle); }
+
+    DateTime now() override { return clock; }
+    void pause(int milliseconds) override { paused_ms += milliseconds; }
+    bool open_printer() override;
+    bool printer_write(const uint8_t* bytes, size_t count) override;
+    bool close_printer() override;
+    bool run_shell() override;
+    [[noreturn]] void exit_process(int code) override;
+
+    // Files in the temporary directory.
+    void write_file(const std::string& name, const std::string& bytes);
+    std::string read_file(const std::string& name) const;
+    bool file_exists(const std::string& name) const;
+
+private:
+    PosixFiles files_;
+    std::string previous_directory_;
+};
+
+}  // namespace jex::test
