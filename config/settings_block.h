@@ -45,8 +45,8 @@ struct MacroKeyArea {
     uint8_t macro_free[2];  // little-endian, at an odd offset of the block: use the accessors
     uint8_t macro_defs[kMacroDefsSize];
 
-    uint16_t free_bytes() const { return uint16_t(macro_free[0] | (macro_free[1] << 8)); }
-    void set_free_bytes(uint16_t v) {
+    constexpr uint16_t free_bytes() const { return uint16_t(macro_free[0] | (macro_free[1] << 8)); }
+    constexpr void set_free_bytes(uint16_t v) {
         macro_free[0] = uint8_t(v & 0xFF);
         macro_free[1] = uint8_t(v >> 8);
     }

@@ -7,6 +7,7 @@
 
 #include "config/settings_block.h"
 #include "editor/core/editor.h"
+#include "tests/support/raw_text.h"
 #include "tests/support/test_platform.h"
 
 namespace jex::test {
@@ -31,17 +32,6 @@ struct EditorRun {
     std::string text() const;  // the whole text, packed spaces expanded
     std::string row(int r) const { return platform.row_text(r); }
 };
-
-// Puts raw stored bytes into the active buffer (allocating it when needed): `before` ends at
-// the cursor, `after` follows it. The cursor state is reset to line 1, column 1, row 1 and
-// then line_number is recounted from the CR bytes before the cursor.
-void set_raw_text(Editor& ed, const std::string& before, const std::string& after = "");
-
-// The stored bytes before and after the cursor.
-std::string raw_before(const Editor& ed);
-std::string raw_after(const Editor& ed);
-// The expanded text (packed bytes give their character and a space).
-std::string expanded_text(const Editor& ed);
 
 // Key script helpers: "^K" style control keys are written as "\x0b" etc.; extended keys by
 // their KeyCode through TestPlatform::type_key.
