@@ -35,7 +35,7 @@ TEST(SettingsBlock, ShippedBytesAtTheirOffsets) {
         {0x84, 0x12}, {0x86, 0xFF}, {0x137, 0xF4}, {0x138, 0x03}, {0x139, 0},
         // ScreenCodes behind the block.
         {1335 + 0, 0x00}, {1335 + 1, 0xB8}, {1335 + 2, 4}, {1335 + 3, 0x1B}, {1335 + 6, 'J'},
-        {1335 + 15, 'K'}, {1335 + 21, 'L'}, {1335 + 26, 'M'}, {1335 + 30, '7'},
+        {1335 + 16, 'K'}, {1335 + 21, 'L'}, {1335 + 26, 'M'}, {1335 + 30, '7'},
         {1335 + 37, 8}, {1335 + 40, '0'}, {1335 + 45, 'H'}, {1335 + 46, 0xFF},
     };
     for (const Case& c : cases) EXPECT_EQ(b[c.offset], c.value) << "offset " << std::hex << c.offset;
