@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/ibm_display.h"
 #include "platform/posix/posix_files.h"
 
 namespace jex {
@@ -75,8 +76,8 @@ public:
 
 private:
     PosixFiles files_;
-    // Implementation state (terminal modes, key decoder, video memory and renderer, printer)
-    // is added here by the files that implement it.
+    IbmDisplay display_;  // the IBM display's video memory and renderer
+    // Terminal modes, key decoder and printer state follow.
 };
 
 }  // namespace jex

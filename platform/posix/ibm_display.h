@@ -1,0 +1,41 @@
+// The emulated IBM display: a video memory of character and attribute cells with the video BIOS
+// services, and a renderer that shows it on the user's terminal, sending only what changed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace jex {
+
+class IbmDisplay {
+public:
+    // `out_fd`: where terminal bytes go (standard output).
+    explicit IbmDisplay(int out_fd);
+
+    // Takes over the terminal (alternate screen, terminfo set-up) with its current size, and
+    // gives it back cleared and as it was before.
+    void start(uint8_t columns, uint8_t rows);
+    void stop();
+    // The terminal has a new size: the video mode reports it, everything is repainted.
+    void resize(uint8_t columns, uint8_t rows);
+
+    VideoMode get_video_mode() const;
+    uint8_t* video_memory();
+    void set_cursor_position(uint8_t row, uint8_t col);
+    void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute);
+    void scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute);
+    void set_video_mode(uint8_t mode);
+    void set_cursor_type(uint8_t start_line, uint8_t end_line);
+    bool load_8x8_font();
+    // Sends the difference between the video memory and what the terminal shows.
+    void flush();
+
+private:
+    int out_fd_;
+    std::vector<uint8_t> video_;
+    // Renderer state is added by the renderer's implementation.
+};
+
+}  // namespace jex
