@@ -89,6 +89,14 @@ struct FileState {
     const uint8_t* text() const { return memory.bytes.get(); }
 };
 
+// The spare copy of the file record that the file commands keep while they name a file only
+// for the moment (^KE, ^KR, ^KW) or may have to undo a new name (^KN).
+struct SavedFileRecord {
+    std::string file_name;
+    uint8_t file_mode = 'A';
+    uint8_t backup_on_save = kNo;
+};
+
 struct KeyboardState {
     uint8_t type_ahead_count = 0;
     uint8_t type_ahead[kTypeAheadSize] = {};
@@ -128,6 +136,19 @@ struct OutputSwitchState {
     bool forced_output_state = false;
 };
 
+// Find and replace: kept for the whole run and shared by both texts.
+constexpr int kFindStringMax = 65;
+struct FindState {
+    uint8_t find_length = 0;
+    uint8_t find_string[kFindStringMax] = {};
+    uint8_t change_length = 0;
+    uint8_t change_string[kFindStringMax] = {};
+    bool replace_mode = false;  // on after a change string was read, off after a find string
+    bool ignore_case = false;   // the find string began with wildcard_char
+    bool ask_each = true;       // off after the answer * (replace all)
+    bool output_held = false;   // the answer * holds the screen output until the loop ends
+};
+
 struct MacroState {
     uint8_t current_macro[kMacroMaxLength + 1] = {0xFF};
     bool macro_playing = false;
@@ -165,12 +186,15 @@ struct Editor {
     uint8_t backup_on_save = kNo;
     std::vector<uint8_t> io_buffer;
     uint16_t saved_position = 0;
+    SavedFileRecord saved_file_record;
+    uint16_t saved_cursor = 0;  // after_start while ^KS or ^KW has the cursor at the top
 
     KeyboardState keyboard;
     DisplayState display;
     RedrawState redraw;
     PromptState prompt;
     OutputSwitchState output;
+    FindState find;
     MacroState macro;
     uint8_t scratch_line[128] = {};
 };

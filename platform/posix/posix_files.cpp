@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -25,14 +26,20 @@ std::string directory_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// The file a name stands for: a symbolic link is followed to the file it points to.
+// The file a name stands for: symbolic links are followed, link by link, to the file they
+// point to, which need not exist yet (a dangling link names the file a save creates).
 std::string resolve_target(const std::string& name) {
-    char resolved[PATH_MAX];
-    struct stat st;
-    if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        realpath(name.c_str(), resolved) != nullptr)
-        return resolved;
-    return name;
+    std::string path = name;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n <= 0) return path;
+        const std::string to(link, size_t(n));
+        path = to[0] == '/' ? to : directory_of(path) + "/" + to;
+    }
+    return path;
 }
 
 bool write_all(int fd, const uint8_t* bytes, size_t count) {
@@ -48,27 +55,62 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
     return true;
 }
 
-bool sync_directory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    ::fsync(fd);
-    ::close(fd);
+bool pwrite_all(int fd, const uint8_t* bytes, size_t count, off_t offset) {
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, count, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        count -= size_t(n);
+        offset += n;
+    }
     return true;
 }
 
-// Copies a file byte for byte (the backup of a file that is written in place).
-// With keep_mode the target keeps its own inode, permissions and owner.
-bool copy_file(const std::string& from, const std::string& to, bool keep_mode = false) {
-    const int in = ::open(from.c_str(), O_RDONLY);
+void sync_directory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+mode_t current_umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// A temporary file in `dir`, opened for writing; its name is returned through `path`.
+int make_temporary(const std::string& dir, std::string& path) {
+    std::string pattern = dir + "/.jex-save-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd >= 0) path = buffer.data();
+    return fd;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A complete copy of `from` under the name `to`: written to a temporary file beside it,
+// flushed, and only then renamed to `to`. A failure leaves `to` as it was.
+bool copy_to_backup(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
-    fstat(in, &st);
-    const int out = keep_mode ? ::open(to.c_str(), O_WRONLY | O_TRUNC)
-                              : ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777);
+    std::string temporary;
+    const int out = fstat(in, &st) == 0 ? make_temporary(directory_of(to), temporary) : -1;
     if (out < 0) {
         ::close(in);
         return false;
     }
+    fchmod(out, st.st_mode & 07777);
     uint8_t buffer[16384];
     bool ok = true;
     for (;;) {
@@ -81,22 +123,45 @@ bool copy_file(const std::string& from, const std::string& to, bool keep_mode = 
             break;
         }
     }
-    if (ok && ::fsync(out) != 0) ok = false;
-    ::close(out);
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
     ::close(in);
+    ok = ok && ::rename(temporary.c_str(), to.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
     return ok;
+}
+
+// Rewrites the file itself with `bytes`. Room for a longer file is reserved before the first
+// byte is overwritten, so that a full disk is found while the file is still whole.
+bool rewrite_in_place(int fd, const std::vector<uint8_t>& bytes) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    const off_t size = off_t(bytes.size());
+    if (size > st.st_size) {
+        const int r = posix_fallocate(fd, st.st_size, size - st.st_size);
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) {
+            // None of the old bytes was overwritten; only what was reserved is taken back.
+            const int undone = ftruncate(fd, st.st_size);
+            static_cast<void>(undone);
+            return false;
+        }
+    }
+    return pwrite_all(fd, bytes.data(), bytes.size(), 0) && ftruncate(fd, size) == 0 &&
+           ::fsync(fd) == 0;
 }
 
 }  // namespace
 
 int PosixFiles::open_read(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY);
+    // Opened without waiting, so that a pipe without a writer reads as empty.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return -1;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -131,76 +196,110 @@ FileStatus PosixFiles::file_status(const std::string& name) {
 }
 
 std::optional<std::vector<std::string>> PosixFiles::list_directory(const std::string& dir) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    const std::string path = dir.empty() ? std::string(".") : dir;
+    DIR* d = opendir(path.c_str());
     if (d == nullptr) return std::nullopt;
     std::vector<std::string> names;
     while (const dirent* e = readdir(d)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + name;
         struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+        if (stat((path + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
     }
     closedir(d);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
 int PosixFiles::create_for_save(const std::string& name) {
+    if (name.empty()) return -1;
     PendingSave save;
     save.target = resolve_target(name);
     struct stat st;
     const bool exists = stat(save.target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return -1;
-    // Files with several links, or whose owner a new file could not keep, are written in
-    // place so that links and ownership survive.
-    save.in_place =
-        exists && (st.st_nlink > 1 || st.st_uid != geteuid() || st.st_gid != getegid());
-    // The bytes are staged in a temporary file beside the target in either case.
-    save.temporary = save.target + ".jex-XXXXXX";
-    std::vector<char> pattern(save.temporary.begin(), save.temporary.end());
-    pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return -1;
-    save.temporary = pattern.data();
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+
+    int fd = -1;
+    if (!exists || st.st_nlink == 1) {
+        fd = make_temporary(directory_of(save.target), save.temporary);
+        if (fd < 0) return -1;
+        struct stat made;
+        // The new file takes the old one's owner and group where it can.
+        if (exists && fstat(fd, &made) == 0 &&
+            (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+            fchown(fd, st.st_uid, st.st_gid) != 0) {
+            ::close(fd);
+            ::unlink(save.temporary.c_str());
+            save.temporary.clear();
+            fd = -1;
+        } else {
+            fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~current_umask()));
+        }
+    }
+    if (fd < 0) {
+        // Links and ownership survive only when the file itself is rewritten.
+        save.in_place = true;
+        fd = ::open(save.target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+    }
     saves_[fd] = save;
     return fd;
 }
 
 long PosixFiles::write(int handle, const uint8_t* bytes, size_t count) {
-    if (saves_.count(handle) == 0) return -1;
+    auto it = saves_.find(handle);
+    if (it == saves_.end()) return -1;
+    if (it->second.in_place) {
+        it->second.staged.insert(it->second.staged.end(), bytes, bytes + count);
+        return long(count);
+    }
     return write_all(handle, bytes, count) ? long(count) : -1;
 }
 
 bool PosixFiles::commit_save(int handle, const std::string* backup) {
     auto it = saves_.find(handle);
     if (it == saves_.end()) return false;
-    const PendingSave save = it->second;
+    const PendingSave save = std::move(it->second);
     saves_.erase(it);
-    const bool flushed = ::fsync(handle) == 0;
-    ::close(handle);
-    if (!flushed) {
+    const std::string dir = directory_of(save.target);
+    std::string backup_path;
+    if (backup != nullptr) {
+        backup_path = dir + "/" + base_name(*backup);
+        struct stat st;
+        // No backup of a file that does not exist, nor of a file onto itself.
+        if (stat(save.target.c_str(), &st) != 0 || backup_path == save.target ||
+            same_file(backup_path, save.target))
+            backup_path.clear();
+    }
+
+    if (save.in_place) {
+        // The backup copy is complete before the file itself is touched.
+        const bool ok = (backup_path.empty() || copy_to_backup(save.target, backup_path)) &&
+                        rewrite_in_place(handle, save.staged);
+        ::close(handle);
+        sync_directory(dir);
+        return ok;
+    }
+
+    bool ok = ::fsync(handle) == 0;
+    ok = ::close(handle) == 0 && ok;
+    if (!ok) {
         ::unlink(save.temporary.c_str());
         return false;
     }
-    const std::string dir = directory_of(save.target);
-    const std::string backup_path =
-        backup == nullptr ? std::string() : dir + "/" + base_name(*backup);
-    bool ok;
-    if (save.in_place) {
-        // The backup copy is complete before the file itself is touched.
-        ok = (backup == nullptr || copy_file(save.target, backup_path)) &&
-             copy_file(save.temporary, save.target, /*keep_mode=*/true);
+    // The old file takes the backup name (a second link, or else a rename), and the new one
+    // replaces it in one step. Failures of the backup are not failures of the save.
+    bool moved_to_backup = false;
+    if (!backup_path.empty()) {
+        ::unlink(backup_path.c_str());
+        if (::link(save.target.c_str(), backup_path.c_str()) != 0)
+            moved_to_backup = ::rename(save.target.c_str(), backup_path.c_str()) == 0;
+    }
+    ok = ::rename(save.temporary.c_str(), save.target.c_str()) == 0;
+    if (!ok) {
         ::unlink(save.temporary.c_str());
-    } else {
-        if (backup != nullptr) {
-            ::unlink(backup_path.c_str());
-            ::rename(save.target.c_str(), backup_path.c_str());
-        }
-        ok = ::rename(save.temporary.c_str(), save.target.c_str()) == 0;
-        if (!ok) ::unlink(save.temporary.c_str());
+        if (moved_to_backup) ::rename(backup_path.c_str(), save.target.c_str());
     }
     sync_directory(dir);
     return ok;
@@ -209,10 +308,10 @@ bool PosixFiles::commit_save(int handle, const std::string* backup) {
 void PosixFiles::abandon_save(int handle) {
     auto it = saves_.find(handle);
     if (it == saves_.end()) return;
-    const PendingSave save = it->second;
+    const PendingSave save = std::move(it->second);
     saves_.erase(it);
     ::close(handle);
-    if (!save.temporary.empty()) ::unlink(save.temporary.c_str());
+    if (!save.in_place && !save.temporary.empty()) ::unlink(save.temporary.c_str());
 }
 
 }  // namespace jex

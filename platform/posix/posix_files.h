@@ -19,9 +19,11 @@ public:
     bool remove_file(const std::string& name);
     bool rename_file(const std::string& from, const std::string& to);
     FileStatus file_status(const std::string& name);
+    // Regular files (symbolic links followed) of a directory, sorted by name.
     std::optional<std::vector<std::string>> list_directory(const std::string& dir);
 
-    // Safe saving: see Platform::create_for_save. `backup` is a name in the target's directory.
+    // Safe saving: see Platform::create_for_save. Only the last path element of `backup` is
+    // used: the backup lies beside the file that is saved.
     int create_for_save(const std::string& name);
     long write(int handle, const uint8_t* bytes, size_t count);
     bool commit_save(int handle, const std::string* backup);
@@ -30,8 +32,12 @@ public:
 private:
     struct PendingSave {
         std::string target;     // the file replaced (symbolic links resolved)
-        std::string temporary;  // the staged bytes, beside it
-        bool in_place = false;  // several links or another owner: rewrite the file itself
+        std::string temporary;  // the new bytes, beside it (not in place)
+        // Several links, or an owner or group a new file could not keep: the file itself is
+        // rewritten. The handle is then the file opened for writing, and the new bytes wait
+        // in `staged` until the commit.
+        bool in_place = false;
+        std::vector<uint8_t> staged;
     };
     std::map<int, PendingSave> saves_;
 };

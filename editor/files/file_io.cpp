@@ -1,0 +1,266 @@
+#include "editor/files/file_io.h"
+
+#include <string>
+
+#include "editor/core/prompts.h"
+#include "editor/files/backup_name.h"
+#include "editor/screen/display.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kBit7 = 0x80;
+constexpr uint8_t kSoftSpace = 0xA0;   // mode W: a blank inside a soft line break
+constexpr uint8_t kSoftReturn = 0x8D;  // mode W: a soft line end
+constexpr uint8_t kEndOfFile = 0x1A;
+
+uint8_t low7(uint8_t b) { return uint8_t(b & 0x7F); }
+
+// The bytes one load has stored: they lie from `start` on and may take `room` bytes. The
+// text below `start` is never looked at or changed, so a failed load leaves it as it was.
+struct LoadStore {
+    uint8_t* text;
+    uint16_t start;
+    uint16_t room;
+    uint16_t count = 0;
+
+    bool any() const { return count > 0; }
+    uint8_t& last() { return text[size_t(start) + count - 1]; }
+    void drop_last() { --count; }
+    // Stores a byte; false once the last free byte is used (the load is then memory full).
+    bool put(uint8_t b) {
+        if (count >= room) return false;
+        text[size_t(start) + count] = b;
+        ++count;
+        return count < room;
+    }
+};
+
+// The folding rule: a space joins the byte before it when that is 20h-7Fh.
+bool can_take_space(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
+bool ends_in_space(uint8_t b) { return b == ' ' || (b & kBit7) != 0; }
+
+// Mode W, a hard line end: the stored text loses its trailing spaces (folded or plain).
+void drop_trailing_spaces(LoadStore& store) {
+    while (store.any()) {
+        store.last() = low7(store.last());
+        if (store.last() != ' ') return;
+        store.drop_last();
+    }
+}
+
+enum class FirstLineEnd : uint8_t { none, bare_lf, cr };
+
+struct LoadState {
+    bool line_start = true;  // mode W: an A0h here is a real blank
+    bool after_cr = false;   // the previous file byte was 0Dh or 8Dh
+    FirstLineEnd first_end = FirstLineEnd::none;
+};
+
+enum class ByteOutcome : uint8_t { more, end_of_file, memory_full };
+
+ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
+    // An LF not right behind a CR ends a line by itself, as a CR would.
+    const bool bare_lf = low7(b) == kLF && !st.after_cr;
+    st.after_cr = low7(b) == kCR;
+    if (bare_lf) b = kCR;
+    if (st.first_end == FirstLineEnd::none && low7(b) == kCR)
+        st.first_end = bare_lf ? FirstLineEnd::bare_lf : FirstLineEnd::cr;
+
+    if (ed.cfg.default_file_mode == 'W') {
+        if (b == kSoftSpace) {
+            if (!st.line_start) return ByteOutcome::more;  // a soft blank inside a line
+            // At a line start it is a blank; the flag stays on.
+        } else {
+            st.line_start = false;
+            if (b == kSoftReturn) {
+                // A soft line end needs a blank before it.
+                if (!(store.any() && ends_in_space(store.last()))) {
+                    if (store.any() && store.last() >= 0x21 && store.last() <= 0x7F)
+                        store.last() = uint8_t(store.last() | kBit7);
+                    else if (!store.put(' '))
+                        return ByteOutcome::memory_full;
+                }
+            } else if (b == kCR) {
+                drop_trailing_spaces(store);
+            }
+        }
+    }
+
+    const uint8_t c = low7(b);
+    if (c == kEndOfFile) return ByteOutcome::end_of_file;
+    if (c == kLF) {
+        st.line_start = true;
+        return ByteOutcome::more;
+    }
+    if (c == ed.cfg.block_marker_code) return ByteOutcome::more;
+    if (c == ' ' && store.any() && can_take_space(store.last())) {
+        store.last() = uint8_t(store.last() | kBit7);
+    } else if (!store.put(c)) {
+        return ByteOutcome::memory_full;
+    }
+    if (bare_lf) st.line_start = true;
+    return ByteOutcome::more;
+}
+
+// Save output: the 16 KB buffer and the byte written last. That byte is held back until the
+// next one comes, so that mode W can still mark it as the blank of a soft line end, whether or
+// not the buffer had to be written out in between.
+struct SaveOutput {
+    Editor& ed;
+    int handle;
+    size_t used = 0;
+    bool holding = false;
+    uint8_t held = 0;
+    bool failed = false;
+
+    void put(uint8_t b) {
+        if (holding) push(held);
+        held = b;
+        holding = true;
+    }
+    void push(uint8_t b) {
+        if (used == kIoBufferSize) write_out();
+        ed.io_buffer[used++] = b;
+    }
+    void write_out() {
+        if (used > 0 && !failed && ed.sys.write(handle, ed.io_buffer.data(), used) != long(used))
+            failed = true;
+        used = 0;
+    }
+    void finish() {
+        if (holding) push(held);
+        holding = false;
+        write_out();
+    }
+};
+
+}  // namespace
+
+LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& last_stored,
+                     bool* lf_line_ends) {
+    FileState& f = ed.active;
+    f.loaded_to_end = kNo;
+    LoadStore store{f.text(), start, free_bytes};
+    LoadState st;
+    last_stored = uint16_t(start - 1);
+    const int handle = ed.sys.open_read(f.file_name);
+    if (handle < 0) return LoadResult::io_failure;
+
+    LoadResult result = LoadResult::complete;
+    bool done = false;
+    while (!done) {
+        const long n = ed.sys.read(handle, ed.io_buffer.data(), kIoBufferSize);
+        if (n < 0) {
+            result = LoadResult::io_failure;
+            break;
+        }
+        if (n == 0) {
+            f.loaded_to_end = kYes;
+            break;
+        }
+        for (long i = 0; i < n && !done; ++i) {
+            switch (load_byte(ed, store, st, ed.io_buffer[size_t(i)])) {
+            case ByteOutcome::more: break;
+            case ByteOutcome::end_of_file:
+                f.loaded_to_end = kYes;
+                done = true;
+                break;
+            case ByteOutcome::memory_full:
+                result = LoadResult::memory_full;
+                done = true;
+                break;
+            }
+        }
+    }
+    ed.sys.close(handle);
+    last_stored = uint16_t(start + store.count - 1);
+    if (lf_line_ends != nullptr) *lf_line_ends = st.first_end != FirstLineEnd::cr;
+    return result;
+}
+
+void show_working_message(Editor& ed) {
+    static constexpr uint8_t kWorking[] = {0x80, 32,  '[', ' ', 'I', '/', 'O', ' ', 'W',
+                                           'o',  'r', 'k', 'i', 'n', 'g', ' ', ']', 0};
+    move_to(ed, first_text_row(ed), 0);
+    put_highlighted_line(ed, kWorking);
+    ed.sys.flush_display();
+}
+
+void read_file_at_cursor(Editor& ed) {
+    show_working_message(ed);
+    pack_spaces(ed);
+    const uint16_t free_bytes = free_space(ed);
+    if (free_bytes == 0) {
+        set_error(ed, error_out_of_memory);
+        return;
+    }
+    FileState& f = ed.active;
+    const bool empty_text = count_before(ed) == 0 && count_after(ed) == 0;
+    const uint16_t first = uint16_t(f.before_end + 1);
+    uint16_t last = 0;
+    bool lf_line_ends = true;
+    switch (load_file(ed, first, free_bytes, last, &lf_line_ends)) {
+    case LoadResult::memory_full: set_error(ed, error_out_of_memory); return;
+    case LoadResult::io_failure: set_error(ed, error_io); return;
+    case LoadResult::complete: break;
+    }
+    // The stored bytes join the text before the cursor, and the cursor goes back before them.
+    f.before_end = last;
+    move_cursor_back_to(ed, first);
+    if (empty_text) f.lf_text = lf_line_ends;
+}
+
+bool save_range(Editor& ed, uint16_t first, uint16_t count) {
+    if (count == 0) return false;
+    const FileState& f = ed.active;
+    const int handle = ed.sys.create_for_save(f.file_name);
+    if (handle < 0) return false;
+
+    const bool mode_w = ed.cfg.default_file_mode == 'W';
+    const bool bare_lf_ends = f.lf_text && !mode_w;
+    const uint8_t marker = ed.cfg.block_marker_code;
+    SaveOutput out{ed, handle};
+    bool line_start = false;  // mode W: blanks here are written as A0h
+    ExpandedReader reader{first};
+    const uint32_t end = uint32_t(first) + count;
+    while ((reader.position < end || reader.pending) && !out.failed) {
+        const uint8_t c = read_expanded(ed, reader).character;
+        if (c == marker || c == kPlaceMarker) continue;
+        if (c == kCR) {
+            uint8_t line_end = kCR;
+            if (mode_w) {
+                if (out.holding && (out.held == ' ' || out.held == kSoftSpace)) {
+                    out.held = kSoftSpace;
+                    line_end = kSoftReturn;
+                    line_start = true;
+                } else {
+                    line_start = false;
+                }
+            }
+            if (!bare_lf_ends) out.put(line_end);
+            out.put(kLF);
+            continue;
+        }
+        if (!mode_w) {
+            out.put(c);
+        } else if (c == ' ') {
+            out.put(line_start ? kSoftSpace : uint8_t(' '));
+        } else {
+            if (c != kLF) line_start = false;
+            out.put(c);
+        }
+    }
+    if (!bare_lf_ends) out.put(kEndOfFile);
+    out.finish();
+    if (out.failed) {
+        ed.sys.abandon_save(handle);
+        return false;
+    }
+    const std::string backup = backup_name(f.file_name);
+    return ed.sys.commit_save(handle, ed.backup_on_save != kNo ? &backup : nullptr);
+}
+
+}  // namespace jex

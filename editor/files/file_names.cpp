@@ -1,0 +1,102 @@
+#include "editor/files/file_names.h"
+
+#include "editor/core/prompts.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+#include "editor/screen/status_line.h"
+
+namespace jex {
+
+namespace {
+
+uint8_t upper_case(char c) {
+    const uint8_t b = uint8_t(c);
+    return b >= 'a' && b <= 'z' ? uint8_t(b - 0x20) : b;
+}
+
+bool is_mode_letter(char c) {
+    const uint8_t u = upper_case(c);
+    return u == 'A' || u == 'N' || u == 'W';
+}
+
+// A "/" separates the mode letter only when the letter follows it and then the end of the
+// answer or a blank; any other "/" separates directories.
+bool is_mode_slash(const std::string& s, size_t i) {
+    return s[i] == '/' && i + 1 < s.size() && is_mode_letter(s[i + 1]) &&
+           (i + 2 == s.size() || s[i + 2] == ' ');
+}
+
+}  // namespace
+
+bool parse_file_name(Editor& ed, const std::string& answer) {
+    std::string s = answer.substr(0, answer.find('\0'));
+    // "/W" alone sets the mode and keeps the name.
+    if (!s.empty() && is_mode_slash(s, 0)) {
+        ed.cfg.default_file_mode = upper_case(s[1]);
+        return true;
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty()) return false;  // empty, or blanks only
+
+    const size_t start = s.find_first_not_of(' ');
+    size_t end = start;
+    while (end < s.size() && s[end] != ' ' && !is_mode_slash(s, end)) ++end;
+    uint8_t mode = 0;
+    if (end < s.size()) {
+        // The name ended at a separator: a mode letter must follow it. Anything after the
+        // letter is ignored.
+        if (end + 1 >= s.size() || !is_mode_letter(s[end + 1])) return false;
+        mode = upper_case(s[end + 1]);
+    }
+    ed.active.file_name = s.substr(start, end - start);
+    if (mode != 0) ed.cfg.default_file_mode = mode;
+    return true;
+}
+
+bool ask_file_name(Editor& ed, const char* prompt) {
+    show_prompt(ed, prompt);
+    const int length = read_line(ed);
+    if (length == 0) {
+        set_error(ed, error_general);
+        return false;
+    }
+    const uint8_t previous_mode = ed.cfg.default_file_mode;
+    const std::string answer(reinterpret_cast<const char*>(ed.prompt.prompt_buffer),
+                             size_t(length));
+    if (!parse_file_name(ed, answer)) {
+        set_error(ed, error_general);
+        return false;
+    }
+    ed.backup_on_save = kNo;
+    redraw_status_line(ed);
+    if (ed.cfg.default_file_mode != previous_mode) {
+        request_redraw(ed, redraw_all);
+        apply_file_mode(ed);
+    } else {
+        redraw_top_line(ed);
+    }
+    return true;
+}
+
+void apply_file_mode(Editor& ed) {
+    FileState& f = ed.active;
+    f.held_left_margin = 1;
+    f.held_right_margin = 1;
+    if (ed.cfg.default_file_mode == 'N') {
+        f.left_margin = 1;
+        f.right_margin = 1;
+        f.variable_tabs_on = kNo;
+        f.hard_cr_display = kNo;
+    } else {
+        f.variable_tabs_on = kYes;
+        f.hard_cr_display = ed.cfg.default_hcr_display;
+        // Margins the user set in a document mode stay; those of mode N give way.
+        if (f.right_margin == 1) {
+            f.left_margin = ed.cfg.left_margin;
+            f.right_margin = ed.cfg.right_margin;
+        }
+    }
+    redraw_ruler(ed);
+}
+
+}  // namespace jex

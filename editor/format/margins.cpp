@@ -1,0 +1,121 @@
+// The margins in force: the measure of a line against them, the fill up to the left margin,
+// and the commands that set, release and restore them.
+#include "editor/format/margins.h"
+
+#include "editor/core/prompts.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+#include "editor/screen/status_line.h"
+#include "editor/text/cursor_movement.h"
+#include "editor/text/editing.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kNoMargin = 1;
+
+bool is_control(uint8_t c) { return c < 0x20 && c != kTab && c != kCR; }
+
+void insert_blanks(Editor& ed, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!insert_before(ed, ' ')) return;
+        screen_col_right(ed);
+    }
+}
+
+bool document_mode(Editor& ed) {
+    if (ed.cfg.default_file_mode != 'N') return true;
+    set_error(ed, error_general);
+    return false;
+}
+
+bool margins_released(const Editor& ed) { return ed.active.held_right_margin != kNoMargin; }
+
+// Asks for a column; an empty reply keeps the cursor's column.
+NumberResult ask_column(Editor& ed) {
+    show_prompt(ed, "Column: ");
+    return read_number(ed, ed.active.cursor_col);
+}
+
+void margins_changed(Editor& ed) {
+    redraw_ruler(ed);
+    redraw_top_line(ed);
+}
+
+// One margin of ^OX: a margin in force is held and switched off, or the held one comes back.
+void release_or_restore(uint8_t& in_force, uint8_t& held) {
+    if (in_force != kNoMargin) {
+        held = in_force;
+        in_force = kNoMargin;
+    } else {
+        in_force = held;
+        held = kNoMargin;
+    }
+}
+
+}  // namespace
+
+uint8_t control_count(const Editor& ed) {
+    const FileState& f = ed.active;
+    unsigned n = is_control(peek_after(ed)) ? 1 : 0;
+    const LineStartResult start = find_line_start_back(ed, 1);
+    if (start.kind == LineStart::found) {
+        const uint8_t* t = f.text();
+        for (uint32_t i = start.position; i <= f.before_end; ++i)
+            if (is_control(t[i])) ++n;
+    }
+    return uint8_t(n < 255 ? n : 255);
+}
+
+bool past_right_margin(const Editor& ed) {
+    // Counted without the 8-bit wrap, so that a margin near 255 never reads as a small one.
+    const int limit = ed.active.right_margin + 1 + control_count(ed);
+    return ed.active.cursor_col > limit;
+}
+
+void indent_to_left_margin(Editor& ed) { insert_blanks(ed, ed.active.left_margin - 1); }
+
+void fill_to_left_margin(Editor& ed) {
+    const int missing = go_to_column(ed, ed.active.left_margin);
+    if (missing <= 0) return;
+    request_redraw(ed, redraw_line);
+    insert_blanks(ed, missing);
+}
+
+void set_left_margin(Editor& ed) {
+    if (!document_mode(ed)) return;
+    if (margins_released(ed)) margin_release(ed);
+    const NumberResult reply = ask_column(ed);
+    if (!reply.ok || reply.value < 1 || reply.value >= ed.active.right_margin) {
+        set_error(ed, error_general);
+        return;
+    }
+    ed.active.left_margin = reply.value;
+    margins_changed(ed);
+}
+
+void set_right_margin(Editor& ed) {
+    if (!document_mode(ed)) return;
+    if (margins_released(ed)) margin_release(ed);
+    const NumberResult reply = ask_column(ed);
+    if (!reply.ok || reply.value < 1) {
+        set_error(ed, error_general);
+        return;
+    }
+    FileState& f = ed.active;
+    if (f.left_margin >= reply.value) f.left_margin = kNoMargin;
+    f.right_margin = reply.value;
+    margins_changed(ed);
+}
+
+void margin_release(Editor& ed) {
+    FileState& f = ed.active;
+    release_or_restore(f.left_margin, f.held_left_margin);
+    release_or_restore(f.right_margin, f.held_right_margin);
+    show_margin_release_flag(ed);
+    redraw_ruler(ed);
+}
+
+}  // namespace jex

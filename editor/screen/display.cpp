@@ -1,0 +1,263 @@
+// The output primitives of both displays. The IBM display stores character and attribute cells
+// straight into video memory at output_offset; the terminal gets every byte through the console,
+// with the ScreenCodes control strings for addressing, clearing, highlighting and scrolling.
+#include "editor/screen/display.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBlankRunCode = 0x80;
+
+uint8_t* video(Editor& ed) {
+    if (ed.display.video == nullptr) ed.display.video = ed.sys.video_memory();
+    return ed.display.video;
+}
+
+// Offsets are 16-bit and the video memory is a whole 64 KB segment, so every cell an offset can
+// name lies inside it; the attribute byte of the very last cell wraps to the segment's start.
+void store_cell(Editor& ed, uint8_t c, uint8_t attribute) {
+    uint8_t* v = video(ed);
+    v[ed.display.output_offset] = c;
+    v[uint16_t(ed.display.output_offset + 1)] = attribute;
+}
+
+void advance_cells(Editor& ed, int n) {
+    ed.display.output_offset = uint16_t(ed.display.output_offset + 2 * n);
+}
+
+void send_byte(Editor& ed, uint8_t b) { ed.sys.console_write(&b, 1); }
+
+// The last screen row of the text window, the one whose last column is never written.
+uint8_t last_window_row(const Editor& ed) {
+    return uint8_t(first_text_row(ed) + ed.cfg.screen_lines - 1);
+}
+
+// Puts the two decimal digits of `value` into the slots at `tens`; values of 100 and more run
+// past "9" in the tens digit, as the addressing template allows only 1..99.
+void put_address_digits(uint8_t* tens, uint8_t value) {
+    tens[0] = uint8_t('0' + value / 10);
+    tens[1] = uint8_t('0' + value % 10);
+}
+
+// One byte of a display text that is neither the blank-run code nor a packed byte.
+void put_text_byte(Editor& ed, uint8_t b) {
+    if (b == kCR) {
+        const uint8_t k = room(ed);
+        if (ibm_display(ed)) {
+            put_blanks(ed, k - 1);
+            return;
+        }
+        for (int i = 1; i < k; ++i) put_char(ed, ' ');
+        if (ed.codes.term_autowrap == kNo) {
+            put_char(ed, kCR);
+            put_char(ed, kLF);
+        }
+        ed.display.columns_left = uint8_t(ed.cfg.screen_columns + 1);
+        return;
+    }
+    if (room(ed) < 2) return;  // past the last column of a terminal line: dropped
+    --ed.display.columns_left;
+    put_char(ed, b);
+}
+
+}  // namespace
+
+bool ibm_display(const Editor& ed) { return ed.cfg.ibm_pc != kNo; }
+
+uint8_t first_text_row(const Editor& ed) { return ed.cfg.default_ruler != kNo ? 2 : 1; }
+
+void put_char(Editor& ed, uint8_t c) {
+    if (!ibm_display(ed)) {
+        if (!ed.display.output_suppressed) send_byte(ed, c);
+        return;
+    }
+    if (c == kBackspace) {
+        advance_cells(ed, -1);
+        return;
+    }
+    if (!ed.display.output_suppressed) store_cell(ed, c, ed.display.current_attribute);
+    advance_cells(ed, 1);
+}
+
+void put_chars(Editor& ed, const uint8_t* s, int n) {
+    if (!ibm_display(ed)) {
+        if (n > 0) ed.sys.console_write(s, size_t(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i) put_char(ed, s[i]);
+}
+
+void put_blanks(Editor& ed, int n) {
+    if (n <= 0) return;
+    if (!ibm_display(ed)) {
+        for (int i = 0; i < n; ++i) send_byte(ed, ' ');
+        return;
+    }
+    if (ed.display.output_suppressed) {
+        advance_cells(ed, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        store_cell(ed, ' ', ed.display.current_attribute);
+        advance_cells(ed, 1);
+    }
+}
+
+bool send_code(Editor& ed, const uint8_t* byte_string) {
+    const uint8_t count = byte_string[0];
+    if (count == 0) return false;
+    ed.sys.console_write(byte_string + 1, count);
+    return true;
+}
+
+void highlight_on(Editor& ed) {
+    if (ibm_display(ed))
+        ed.display.current_attribute = ed.cfg.highlight_attribute;
+    else
+        send_code(ed, &ed.codes.term_highlight_on.count);
+}
+
+void highlight_off(Editor& ed) {
+    if (ibm_display(ed))
+        ed.display.current_attribute = ed.cfg.normal_attribute;
+    else
+        send_code(ed, &ed.codes.term_highlight_off.count);
+}
+
+void move_to(Editor& ed, uint8_t row, uint8_t col) {
+    if (ibm_display(ed)) {
+        ed.display.output_offset = uint16_t(2 * (row * ed.cfg.screen_columns + col));
+        return;
+    }
+    ed.display.addressed_row = row;
+    // Slots 3-4 hold the row digits and slots 6-7 the column digits, both counted from 1.
+    uint8_t* slots = ed.codes.term_cursor_address.bytes;
+    put_address_digits(slots + 2, uint8_t(row + 1));
+    put_address_digits(slots + 5, uint8_t(col + 1));
+    send_code(ed, &ed.codes.term_cursor_address.count);
+}
+
+uint8_t room(const Editor& ed) {
+    if (!ibm_display(ed)) return ed.display.columns_left;
+    const uint8_t columns = ed.cfg.screen_columns;
+    if (columns == 0) return 1;
+    const int column = (ed.display.output_offset / 2) % columns;
+    return uint8_t(columns + 1 - column);
+}
+
+void clear_to_eol(Editor& ed, uint8_t k) {
+    if (k == 0) return;
+    if (ibm_display(ed)) {
+        const uint16_t kept = ed.display.output_offset;
+        put_blanks(ed, k - 1);
+        ed.display.output_offset = kept;
+        return;
+    }
+    if (send_code(ed, &ed.codes.term_clear_eol.count)) return;
+    int blanks = k - 1;
+    if (ed.display.addressed_row == last_window_row(ed) && blanks > 0) --blanks;
+    for (int i = 0; i < blanks; ++i) put_char(ed, ' ');
+    for (int i = 0; i < blanks; ++i) put_char(ed, kBackspace);
+}
+
+void clear_screen(Editor& ed) {
+    if (!ibm_display(ed)) {
+        send_code(ed, &ed.codes.term_clear_screen.count);
+        return;
+    }
+    uint8_t* v = video(ed);
+    const int cells = (ed.display.bottom_row + 1) * ed.cfg.screen_columns;
+    for (int i = 0; i < cells; ++i) {
+        v[uint16_t(2 * i)] = ' ';
+        v[uint16_t(2 * i + 1)] = ed.cfg.normal_attribute;
+    }
+    ed.sys.set_cursor_position(0, 0);
+}
+
+void ring_bell(Editor& ed) { send_byte(ed, kBell); }
+
+void show_hw_cursor(Editor& ed, uint16_t offset) {
+    const uint8_t columns = ed.cfg.screen_columns;
+    if (columns == 0) return;
+    const int cell = offset / 2;
+    ed.sys.set_cursor_position(uint8_t(cell / columns), uint8_t(cell % columns));
+}
+
+void hide_hw_cursor(Editor& ed) {
+    ed.sys.set_cursor_position(uint8_t(ed.display.bottom_row + 2), 0);
+}
+
+void put_text(Editor& ed, const uint8_t* text) {
+    for (const uint8_t* p = text; *p != 0; ++p) {
+        const uint8_t b = *p;
+        if (b == kBlankRunCode) {
+            const uint8_t n = *++p;
+            for (int i = 0; i < n; ++i) put_text_byte(ed, ' ');
+        } else if (b > kBlankRunCode) {
+            put_text_byte(ed, uint8_t(b & 0x7F));
+            put_text_byte(ed, ' ');
+        } else {
+            put_text_byte(ed, b);
+        }
+    }
+}
+
+void put_text_line(Editor& ed, const uint8_t* text) {
+    if (ibm_display(ed)) {
+        const uint8_t columns = ed.cfg.screen_columns;
+        if (columns != 0) {
+            const int column = (ed.display.output_offset / 2) % columns;
+            advance_cells(ed, -column);
+        }
+    } else {
+        ed.display.columns_left = uint8_t(ed.cfg.screen_columns + 1);
+    }
+    put_text(ed, text);
+}
+
+void put_highlighted_line(Editor& ed, const uint8_t* text) {
+    highlight_on(ed);
+    put_text_line(ed, text);
+    highlight_off(ed);
+    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+}
+
+void show_prompt(Editor& ed, const char* prompt) {
+    move_to(ed, first_text_row(ed), 0);
+    put_highlighted_line(ed, reinterpret_cast<const uint8_t*>(prompt));
+    clear_to_eol(ed, room(ed));
+}
+
+void draw_rule_line(Editor& ed) {
+    highlight_on(ed);
+    for (int i = 0; i < ed.cfg.screen_columns; ++i) put_char(ed, '-');
+    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    highlight_off(ed);
+}
+
+bool scroll_device_up(Editor& ed) {
+    if (!ibm_display(ed)) {
+        move_to(ed, first_text_row(ed), 0);
+        return send_code(ed, &ed.codes.term_delete_line.count);
+    }
+    const uint8_t top = first_text_row(ed);
+    ed.sys.scroll_up(top, 0, last_window_row(ed), uint8_t(ed.cfg.screen_columns - 1),
+                     ed.cfg.normal_attribute);
+    return true;
+}
+
+bool scroll_device_down(Editor& ed) {
+    if (!ibm_display(ed)) {
+        move_to(ed, first_text_row(ed), 0);
+        return send_code(ed, &ed.codes.term_insert_line.count);
+    }
+    const uint8_t top = first_text_row(ed);
+    ed.sys.scroll_down(top, 0, last_window_row(ed), uint8_t(ed.cfg.screen_columns - 1),
+                       ed.cfg.normal_attribute);
+    return true;
+}
+
+}  // namespace jex

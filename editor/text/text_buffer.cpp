@@ -1,0 +1,334 @@
+// The text buffer: one store with a gap at the cursor. Offsets and counts are 16-bit; every
+// reader finds a CR boundary byte one step beyond either end of the text.
+#include "editor/text/text_buffer.h"
+
+#include <cstring>
+
+#include "editor/core/prompts.h"
+#include "editor/screen/screen_update.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kPackedBit = 0x80;
+constexpr uint8_t kSpace = 0x20;
+
+// The newest part of the undelete history that open_history_slot keeps in order.
+constexpr uint16_t kHistoryMoveLimit = 2048;
+
+bool is_packed(uint8_t b) { return (b & kPackedBit) != 0; }
+
+// A byte a following space may be folded into: a plain printable character or a plain space.
+bool can_take_space(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
+
+uint16_t count_crs(const uint8_t* from, uint16_t count) {
+    uint16_t n = 0;
+    const uint8_t* p = from;
+    const uint8_t* end = from + count;
+    while (p < end) {
+        const void* hit = std::memchr(p, kCR, size_t(end - p));
+        if (hit == nullptr) break;
+        ++n;
+        p = static_cast<const uint8_t*>(hit) + 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+uint16_t count_before(const Editor& ed) {
+    const FileState& f = ed.active;
+    return uint16_t(f.before_end + 1 - f.text_start);
+}
+
+uint16_t count_after(const Editor& ed) {
+    const FileState& f = ed.active;
+    return uint16_t(f.text_end + 1 - f.after_start);
+}
+
+uint16_t free_space(const Editor& ed) {
+    const FileState& f = ed.active;
+    return uint16_t(f.after_start - f.before_end - 1);
+}
+
+uint8_t peek_after(const Editor& ed) {
+    const FileState& f = ed.active;
+    return uint8_t(f.text()[f.after_start] & ~kPackedBit);
+}
+
+uint8_t peek_before(const Editor& ed) {
+    const FileState& f = ed.active;
+    const uint8_t b = f.text()[f.before_end];
+    return is_packed(b) ? kSpace : b;
+}
+
+bool ensure_free(Editor& ed) {
+    if (free_space(ed) != 0) return true;
+    pack_spaces(ed);
+    if (free_space(ed) != 0) return true;
+    set_error(ed, error_out_of_memory);
+    return false;
+}
+
+bool insert_before(Editor& ed, uint8_t byte) {
+    if (!ensure_free(ed)) return false;
+    FileState& f = ed.active;
+    ++f.before_end;
+    f.text()[f.before_end] = byte;
+    return true;
+}
+
+bool insert_after(Editor& ed, uint8_t byte) {
+    if (!ensure_free(ed)) return false;
+    FileState& f = ed.active;
+    --f.after_start;
+    f.text()[f.after_start] = byte;
+    return true;
+}
+
+void clear_text(Editor& ed) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    f.text_start = 3;
+    f.text_end = uint16_t(f.buffer_size - 3);
+    f.before_end = 2;
+    f.after_start = uint16_t(f.buffer_size - 2);
+    t[2] = kCR;
+    t[f.buffer_size - 2] = kCR;
+    f.line_number = 1;
+    f.cursor_row = 1;
+    f.cursor_col = 1;
+    f.cursor_screen_col = 1;
+    f.horizontal_shift = 0;
+    ed.redraw.page_number = 1;
+    ed.redraw.page_line = 1;
+}
+
+ExpandedChar read_expanded(const Editor& ed, ExpandedReader& reader) {
+    if (reader.pending) {
+        reader.pending = false;
+        return {kSpace, false};
+    }
+    const uint8_t b = ed.active.text()[reader.position];
+    reader.position = uint16_t(reader.position + 1);
+    const uint8_t c = uint8_t(b & ~kPackedBit);
+    reader.pending = is_packed(b);
+    return {c, c == kCR};
+}
+
+ScanResult scan_forward(const Editor& ed, uint16_t from, uint16_t count, uint8_t byte) {
+    const uint8_t* t = ed.active.text();
+    const void* hit = count == 0 ? nullptr : std::memchr(t + from, byte, count);
+    if (hit == nullptr) return {false, uint16_t(from + count), 0};
+    const uint16_t at = uint16_t(static_cast<const uint8_t*>(hit) - t);
+    return {true, uint16_t(at + 1), uint16_t(count - (at - from) - 1)};
+}
+
+ScanResult scan_backward(const Editor& ed, uint16_t from, uint16_t count, uint8_t byte) {
+    const uint8_t* t = ed.active.text();
+    const uint16_t lowest = uint16_t(from + 1 - count);
+    const void* hit = count == 0 ? nullptr : memrchr(t + lowest, byte, count);
+    if (hit == nullptr) return {false, uint16_t(from - count), 0};
+    const uint16_t at = uint16_t(static_cast<const uint8_t*>(hit) - t);
+    return {true, uint16_t(at - 1), uint16_t(count - (from - at) - 1)};
+}
+
+void move_cursor_back_to(Editor& ed, uint16_t position) {
+    FileState& f = ed.active;
+    if (position < f.text_start) position = f.text_start;
+    if (position > f.before_end) return;
+    const uint16_t n = uint16_t(f.before_end - position + 1);
+    uint8_t* t = f.text();
+    std::memmove(t + f.after_start - n, t + position, n);
+    f.after_start = uint16_t(f.after_start - n);
+    f.before_end = uint16_t(position - 1);
+}
+
+void move_cursor_forward_to(Editor& ed, uint16_t position) {
+    FileState& f = ed.active;
+    if (position > f.text_end) position = f.text_end;
+    if (position < f.after_start) return;
+    const uint16_t n = uint16_t(position - f.after_start + 1);
+    uint8_t* t = f.text();
+    std::memmove(t + f.before_end + 1, t + f.after_start, n);
+    f.before_end = uint16_t(f.before_end + n);
+    f.after_start = uint16_t(position + 1);
+}
+
+LineStartResult find_line_start_back(const Editor& ed, uint16_t n) {
+    const FileState& f = ed.active;
+    if (n == 0) n = 1;
+    uint16_t left = count_before(ed);
+    if (left == 0) return {LineStart::at_top};
+    if (n == 1 && f.text()[f.before_end] == kCR) return {LineStart::at_line_start};
+    // The start of the line n - 1 lines up lies just after the n-th CR below the cursor.
+    uint16_t from = f.before_end;
+    for (uint16_t crs = 0; crs < n; ++crs) {
+        const ScanResult s = scan_backward(ed, from, left, kCR);
+        if (!s.found) return {LineStart::found, f.text_start, uint16_t(n - 1 - crs)};
+        from = s.position;
+        left = s.left;
+    }
+    return {LineStart::found, uint16_t(from + 2), 0};
+}
+
+LineStartResult find_line_start_forward(const Editor& ed, uint16_t n) {
+    const FileState& f = ed.active;
+    if (n == 0) n = 1;
+    const uint16_t after = count_after(ed);
+    if (after == 0) return {LineStart::at_end};
+    // A CR at text_end ends the last line; it never begins a further one.
+    uint16_t from = f.after_start;
+    uint16_t left = uint16_t(after - 1);
+    uint16_t last_start = 0;
+    for (uint16_t crs = 0; crs < n; ++crs) {
+        const ScanResult s = scan_forward(ed, from, left, kCR);
+        if (!s.found) {
+            if (crs == 0) return {LineStart::no_further_line};
+            return {LineStart::found, last_start, 1};
+        }
+        last_start = s.position;
+        from = s.position;
+        left = s.left;
+    }
+    return {LineStart::found, last_start, 0};
+}
+
+void recount_line_number(Editor& ed) {
+    FileState& f = ed.active;
+    f.line_number = uint16_t(1 + count_crs(f.text() + f.text_start, count_before(ed)));
+}
+
+void count_lines_since(Editor& ed) {
+    FileState& f = ed.active;
+    const uint16_t from = ed.saved_position;
+    if (from >= f.before_end) return;
+    const uint16_t passed = uint16_t(f.before_end - from);
+    f.line_number = uint16_t(f.line_number + count_crs(f.text() + from + 1, passed));
+}
+
+void uncount_lines_since(Editor& ed) {
+    FileState& f = ed.active;
+    const uint16_t to = ed.saved_position;
+    if (to <= f.after_start) return;
+    const uint16_t passed = uint16_t(to - f.after_start);
+    f.line_number = uint16_t(f.line_number - count_crs(f.text() + f.after_start, passed));
+}
+
+void pack_spaces(Editor& ed) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    // Before the cursor, front to back; the lower boundary CR is the first "last written" byte.
+    uint16_t out = uint16_t(f.text_start - 1);
+    for (uint32_t i = f.text_start; i <= f.before_end; ++i) {
+        const uint8_t b = t[i];
+        if (b == kSpace && can_take_space(t[out])) {
+            t[out] = uint8_t(t[out] | kPackedBit);
+        } else {
+            ++out;
+            t[out] = b;
+        }
+    }
+    f.before_end = out;
+    // After the cursor, back to front; a plain space just written takes the byte before it.
+    out = uint16_t(f.text_end + 1);
+    for (uint32_t i = uint32_t(f.text_end) + 1; i-- > f.after_start;) {
+        const uint8_t b = t[i];
+        if (out <= f.text_end && t[out] == kSpace && can_take_space(b)) {
+            t[out] = uint8_t(b | kPackedBit);
+        } else {
+            --out;
+            t[out] = b;
+        }
+    }
+    f.after_start = out;
+}
+
+bool open_history_slot(Editor& ed) {
+    FileState& f = ed.active;
+    const uint16_t free = free_space(ed);
+    if (free < 2) return false;
+    uint16_t m = uint16_t(free - 1);
+    if (m >= kHistoryMoveLimit) m = uint16_t(kHistoryMoveLimit + m % 256);
+    uint8_t* t = f.text();
+    const uint16_t first = uint16_t(f.after_start - m);
+    std::memmove(t + first - 1, t + first, m);
+    return true;
+}
+
+// Column counting and the forced line end.
+
+namespace {
+
+// Puts a line end before the character at `at`, or, when `split` is set, splits the packed
+// byte at `at` and puts the line end between its character and its space. Needs one free byte
+// (two for a split); returns false when they are not there.
+bool break_line_before(Editor& ed, uint16_t at, bool split) {
+    FileState& f = ed.active;
+    const uint16_t needed = split ? 2 : 1;
+    if (free_space(ed) < needed) return false;
+    uint8_t* t = f.text();
+    if (split) {
+        std::memmove(t + at + 3, t + at + 1, size_t(f.before_end - at));
+        t[at] = uint8_t(t[at] & ~kPackedBit);
+        t[at + 1] = kCR;
+        t[at + 2] = kSpace;
+    } else {
+        std::memmove(t + at + 1, t + at, size_t(f.before_end - at + 1));
+        t[at] = kCR;
+    }
+    f.before_end = uint16_t(f.before_end + needed);
+    return true;
+}
+
+// The counter after `c` columns when the next character is `ch`. Wider than 8 bits, so that a
+// TAB that carries the count past 255 is seen as too long instead of wrapping to a small value.
+unsigned advance_column(const Editor& ed, unsigned c, uint8_t ch) {
+    if (ch == kTab) c |= ed.cfg.tab_spacing;
+    return c + 1;
+}
+
+constexpr unsigned kLineLimit = 255;  // a line holds at most 254 columns
+
+}  // namespace
+
+uint8_t column_of_cursor(Editor& ed) {
+    bool packed_once = false;
+    for (;;) {
+        FileState& f = ed.active;
+        if (peek_before(ed) == kCR) return 1;
+        ExpandedReader reader{find_line_start_back(ed, 1).position};
+        unsigned c = 0;
+        bool restart = false;
+        while (reader.position <= f.before_end || reader.pending) {
+            const bool was_pending = reader.pending;
+            const uint16_t at = was_pending ? uint16_t(reader.position - 1) : reader.position;
+            const uint8_t ch = read_expanded(ed, reader).character;
+            unsigned next = advance_column(ed, c, ch);
+            if (next >= kLineLimit && c > 0) {
+                if (!break_line_before(ed, at, was_pending)) {
+                    if (packed_once) {
+                        set_error(ed, error_out_of_memory);
+                        return uint8_t(kLineLimit);
+                    }
+                    // Packing moves the bytes before the cursor: count again from the start.
+                    pack_spaces(ed);
+                    packed_once = true;
+                    restart = true;
+                    break;
+                }
+                reader.position = uint16_t(reader.position + (was_pending ? 2 : 1));
+                line_down(ed);
+                request_redraw(ed, redraw_rest);
+                next = advance_column(ed, 0, ch);
+            }
+            c = next < kLineLimit ? next : kLineLimit - 1;
+        }
+        if (!restart) return uint8_t(c + 1);
+    }
+}
+
+void update_cursor_col(Editor& ed) { ed.active.cursor_col = column_of_cursor(ed); }
+
+}  // namespace jex

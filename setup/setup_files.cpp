@@ -1,0 +1,109 @@
+#include "setup/setup_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace jex::setup {
+
+namespace {
+
+bool write_all(int fd, const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string resolved_name(const std::string& name) {
+    char* resolved = realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return name;  // a new file: created under the name as given
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+std::string directory_of(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return name.substr(0, slash);
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_directly(const std::string& name, const uint8_t* bytes, size_t count) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) return false;
+    const bool written = write_all(fd, bytes, count);
+    return ::close(fd) == 0 && written;
+}
+
+void flush_directory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, size_t capacity) {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    size_t done = 0;
+    bool failed = false;
+    while (done < capacity) {
+        const ssize_t n = ::read(fd, buffer + done, capacity - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
+    return done;
+}
+
+bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count) {
+    if (name.empty()) return false;
+    const std::string target = resolved_name(name);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return write_directly(target, bytes, count);
+
+    const std::string directory = directory_of(target);
+    std::string temporary = directory + "/.jexsetup-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = write_all(fd, bytes, count) && ::fsync(fd) == 0;
+    if (exists) {
+        // The owner first: changing it may clear set-user-ID bits that fchmod then puts back.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Not permitted: the file becomes the user's own, as any rewrite by them would.
+        }
+    }
+    ok = ok && ::fchmod(fd, exists ? old.st_mode & 07777 : new_file_mode()) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    flush_directory(directory);
+    return true;
+}
+
+}  // namespace jex::setup

@@ -1,0 +1,23 @@
+// Reading and writing whole files for JEXSETUP: the executable and the JXP and JXK files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace jex::setup {
+
+// Reads at most `capacity` bytes from the start of the file; nullopt when it cannot be opened
+// or read.
+std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, size_t capacity);
+
+// Replaces the file's contents by `count` bytes without ever leaving it half-written: the bytes
+// go to a temporary file in the same directory, which is flushed and then renamed over the old
+// one. An existing file keeps its permission bits (and, where allowed, its owner); a new one is
+// created as a plain file would be. A name that is a symbolic link writes the file it points to;
+// a name that is not a regular file (a device, a pipe) is written directly. On any failure the
+// old file is left as it was and false is returned.
+bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count);
+
+}  // namespace jex::setup

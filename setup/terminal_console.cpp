@@ -1,0 +1,196 @@
+#include "setup/terminal_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace jex::setup {
+
+namespace {
+
+constexpr int kTimedOut = -2;
+constexpr int kEsc = 0x1B;
+constexpr int kEscapeTimeoutMs = 25;
+const char kAborted[] = " * Aborted *\r\n";
+
+// What the signal handlers need to put the terminal back. A handler can reach nothing but
+// static storage, so this one record is kept there while a terminal console is in raw mode.
+struct TerminalRestore {
+    volatile sig_atomic_t active = 0;
+    int fd = -1;
+    int output_fd = 1;
+    termios modes{};
+};
+TerminalRestore g_restore;
+
+void restore_terminal() {
+    if (g_restore.active) tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.modes);
+}
+
+// Control-C typed into a file name (or SIGINT from outside): the abort of a key prompt.
+void on_interrupt(int) {
+    restore_terminal();
+    ssize_t ignored = ::write(g_restore.output_fd, kAborted, sizeof kAborted - 1);
+    (void)ignored;
+    _exit(0);
+}
+
+void on_fatal_signal(int signal_number) {
+    restore_terminal();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void install_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+termios raw_modes(termios t) {
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+// The terminal's own line editing, whatever modes it had at start.
+termios line_modes(termios t) {
+    t.c_iflag |= ICRNL;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    return t;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd)
+    : in_(input_fd), out_(output_fd), terminal_(isatty(input_fd) && tcgetattr(input_fd, &saved_) == 0) {
+    g_restore.output_fd = out_;
+    if (terminal_) {
+        g_restore.fd = in_;
+        g_restore.modes = saved_;
+        g_restore.active = 1;
+        install_handler(SIGTERM, on_fatal_signal);
+        install_handler(SIGHUP, on_fatal_signal);
+        install_handler(SIGQUIT, on_fatal_signal);
+        const termios raw = raw_modes(saved_);
+        tcsetattr(in_, TCSAFLUSH, &raw);
+    }
+    install_handler(SIGINT, on_interrupt);
+}
+
+TerminalConsole::~TerminalConsole() {
+    flush();
+    if (terminal_) {
+        tcsetattr(in_, TCSAFLUSH, &saved_);
+        g_restore.active = 0;
+    }
+}
+
+void TerminalConsole::write(const uint8_t* bytes, size_t count) {
+    pending_.append(reinterpret_cast<const char*>(bytes), count);
+    if (pending_.size() >= 4096) flush();
+}
+
+void TerminalConsole::flush() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(out_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the output is gone; nothing more can be shown
+        done += size_t(n);
+    }
+    pending_.clear();
+}
+
+int TerminalConsole::read_one(int timeout_ms) {
+    if (timeout_ms >= 0) {
+        pollfd p{in_, POLLIN, 0};
+        int r;
+        while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {}
+        if (r == 0) return kTimedOut;
+    }
+    uint8_t b;
+    for (;;) {
+        const ssize_t n = ::read(in_, &b, 1);
+        if (n == 1) return b;
+        if (n < 0 && errno == EINTR) continue;
+        return kEndOfInput;
+    }
+}
+
+// An extended key arrives from a terminal as ESC [ ... final byte or ESC O and one byte; it is
+// read completely and dropped, as the extended keys of the PC keyboard are.
+void TerminalConsole::drop_escape_sequence(int introducer) {
+    if (introducer == 'O') {
+        read_one(kEscapeTimeoutMs);
+        return;
+    }
+    for (;;) {
+        const int b = read_one(kEscapeTimeoutMs);
+        if (b < 0 || (b >= 0x40 && b <= 0x7E)) return;
+    }
+}
+
+int TerminalConsole::input_byte() {
+    flush();
+    if (lookahead_ >= 0) {
+        const int b = lookahead_;
+        lookahead_ = -1;
+        return b;
+    }
+    for (;;) {
+        const int b = read_one(-1);
+        if (!terminal_) return b;
+        if (b == 0) continue;  // Ctrl-@: an extended key of its own
+        if (b != kEsc) return b;
+        const int next = read_one(kEscapeTimeoutMs);
+        if (next == kTimedOut) return kEsc;
+        if (next == '[' || next == 'O') {
+            drop_escape_sequence(next);
+            continue;
+        }
+        lookahead_ = next;  // kEndOfInput too: it is reported after the ESC
+        return kEsc;
+    }
+}
+
+std::optional<std::string> TerminalConsole::read_line() {
+    if (!terminal_) return Console::read_line();
+    flush();
+    std::string line;
+    if (lookahead_ >= 0) {
+        // A byte that came right behind an ESC starts the name; show it as typed.
+        line += char(lookahead_);
+        lookahead_ = -1;
+        pending_ = line;
+        flush();
+    }
+    const termios cooked = line_modes(saved_);
+    tcsetattr(in_, TCSANOW, &cooked);
+    bool ended = false;
+    while (!ended) {
+        char buffer[512];
+        const ssize_t n = ::read(in_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n && !ended; ++i) {
+            if (buffer[i] == '\n') ended = true;
+            else line += buffer[i];
+        }
+    }
+    const termios raw = raw_modes(saved_);
+    tcsetattr(in_, TCSANOW, &raw);
+    if (!ended) return std::nullopt;
+    return line;
+}
+
+}  // namespace jex::setup
