@@ -1,6 +1,7 @@
 // JEX: the editor program.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "config/settings_block.h"
@@ -49,7 +50,17 @@ int main(int argc, char** argv) {
         tail += ' ';
         tail += argv[i];
     }
-    static jex::PosixPlatform platform;
-    static jex::Editor editor(platform, jex_settings);
-    jex::start(editor, tail);
+    jex::PosixPlatform platform;
+    jex::Editor editor(platform, jex_settings);
+    try {
+        jex::start(editor, tail);
+    } catch (const std::exception& e) {
+        // Whatever went wrong, the terminal is given back before it is told.
+        platform.leave_editor_mode();
+        std::fprintf(stderr, "jex: %s\n", e.what());
+    } catch (...) {
+        platform.leave_editor_mode();
+        std::fputs("jex: internal error\n", stderr);
+    }
+    return 1;
 }

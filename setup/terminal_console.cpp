@@ -43,11 +43,11 @@ void on_fatal_signal(int signal_number) {
     ::raise(signal_number);
 }
 
-void install_handler(int signal_number, void (*handler)(int)) {
+void install_handler(int signal_number, void (*handler)(int), struct sigaction* old) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    sigaction(signal_number, &action, old);
 }
 
 termios raw_modes(termios t) {
@@ -78,13 +78,15 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd)
         g_restore.fd = in_;
         g_restore.modes = saved_;
         g_restore.active = 1;
-        install_handler(SIGTERM, on_fatal_signal);
-        install_handler(SIGHUP, on_fatal_signal);
-        install_handler(SIGQUIT, on_fatal_signal);
+    }
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+        install_handler(kHandledSignals[i],
+                        kHandledSignals[i] == SIGINT ? on_interrupt : on_fatal_signal,
+                        &saved_actions_[i]);
+    if (terminal_) {
         const termios raw = raw_modes(saved_);
         tcsetattr(in_, TCSAFLUSH, &raw);
     }
-    install_handler(SIGINT, on_interrupt);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -93,6 +95,8 @@ TerminalConsole::~TerminalConsole() {
         tcsetattr(in_, TCSAFLUSH, &saved_);
         g_restore.active = 0;
     }
+    for (size_t i = 0; i < std::size(kHandledSignals); ++i)
+        sigaction(kHandledSignals[i], &saved_actions_[i], nullptr);
 }
 
 void TerminalConsole::write(const uint8_t* bytes, size_t count) {

@@ -4,8 +4,10 @@
 // or file, bytes are taken as they come.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
+#include <iterator>
 #include <string>
 
 #include "setup/console.h"
@@ -30,10 +32,13 @@ private:
     int read_one(int timeout_ms);  // a byte, kEndOfInput, or kTimedOut
     void drop_escape_sequence(int introducer);
 
+    static constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
     int in_;
     int out_;
     bool terminal_;
-    termios saved_{};     // the terminal's modes at start
+    termios saved_{};  // the terminal's modes at start
+    struct sigaction saved_actions_[std::size(kHandledSignals)] {};
     int lookahead_ = -1;  // a byte read after an ESC that was not a key sequence
     std::string pending_;  // output not yet sent
 };

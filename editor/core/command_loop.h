@@ -33,12 +33,9 @@ uint8_t to_upper(uint8_t key);
 uint8_t to_control(uint8_t key);
 uint8_t to_letter(uint8_t key);
 
-// The tables (command_tables.cpp).
-extern const CommandTable main_command_table;
-extern const CommandTable q_command_table;
-extern const CommandTable o_command_table;
-extern const CommandTable k_command_table;
-extern const CommandTable esc_command_table;
-extern const CommandTable alt_command_table;
+// The command of `key` in `table`: the last matching entry, else the default.
+Command lookup(const CommandTable& table, uint8_t key);
+
+// The tables themselves (command_tables.cpp) are declared in editor.h.
 
 }  // namespace jex

@@ -9,4 +9,4 @@ std::string backup_name(const std::string& name) {
     return (dot == std::string::npos ? name : name.substr(0, dot)) + ".BAK";
 }
 
-}  // namespace jex
+} // namespace jex

@@ -9,4 +9,4 @@ namespace jex {
 // that is not its first character, is replaced; a name without one gets ".BAK" appended.
 std::string backup_name(const std::string& name);
 
-}  // namespace jex
+} // namespace jex

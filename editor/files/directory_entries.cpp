@@ -16,7 +16,9 @@ NameParts split_name(const std::string& s) {
     return {s.substr(0, dot), s.substr(dot + 1)};
 }
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? char(c - 0x20) : c; }
+char fold(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+}
 
 // One field: "*" takes any run of characters, "?" one character or, at the end of the field,
 // none (DOS pads fields with blanks, which "?" matches).
@@ -40,11 +42,12 @@ bool match_field(const std::string& p, size_t i, const std::string& s, size_t j)
 
 void put_field(std::array<uint8_t, kDirectoryEntryWidth>& out, int at, const std::string& s,
                int width) {
-    for (int i = 0; i < width; ++i) out[size_t(at + i)] = i < int(s.size()) ? uint8_t(s[size_t(i)]) : ' ';
+    for (int i = 0; i < width; ++i)
+        out[size_t(at + i)] = i < int(s.size()) ? uint8_t(s[size_t(i)]) : ' ';
     if (int(s.size()) > width) out[size_t(at + width - 1)] = '~';
 }
 
-}  // namespace
+} // namespace
 
 bool dos_pattern_match(const std::string& pattern, const std::string& name) {
     if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
@@ -63,4 +66,4 @@ std::array<uint8_t, kDirectoryEntryWidth> directory_entry(const std::string& nam
     return out;
 }
 
-}  // namespace jex
+} // namespace jex

@@ -17,4 +17,4 @@ bool dos_pattern_match(const std::string& pattern, const std::string& name);
 constexpr int kDirectoryEntryWidth = 15;
 std::array<uint8_t, kDirectoryEntryWidth> directory_entry(const std::string& name);
 
-}  // namespace jex
+} // namespace jex

@@ -8,12 +8,12 @@ namespace jex {
 void save_file_record(Editor& ed);
 void restore_file_record(Editor& ed);
 
-void directory(Editor& ed);      // ^KF
-void erase_file(Editor& ed);     // ^KE
-void read_file(Editor& ed);      // ^KR
-void save_file(Editor& ed);      // ^KS
-void write_block(Editor& ed);    // ^KW
-void rename_work(Editor& ed);    // ^KN
-void load_new_file(Editor& ed);  // ^KL
+void directory(Editor& ed);     // ^KF
+void erase_file(Editor& ed);    // ^KE
+void read_file(Editor& ed);     // ^KR
+void save_file(Editor& ed);     // ^KS
+void write_block(Editor& ed);   // ^KW
+void rename_work(Editor& ed);   // ^KN
+void load_new_file(Editor& ed); // ^KL
 
-}  // namespace jex
+} // namespace jex

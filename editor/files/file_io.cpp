@@ -12,11 +12,13 @@ namespace jex {
 namespace {
 
 constexpr uint8_t kBit7 = 0x80;
-constexpr uint8_t kSoftSpace = 0xA0;   // mode W: a blank inside a soft line break
-constexpr uint8_t kSoftReturn = 0x8D;  // mode W: a soft line end
+constexpr uint8_t kSoftSpace = 0xA0;  // mode W: a blank inside a soft line break
+constexpr uint8_t kSoftReturn = 0x8D; // mode W: a soft line end
 constexpr uint8_t kEndOfFile = 0x1A;
 
-uint8_t low7(uint8_t b) { return uint8_t(b & 0x7F); }
+uint8_t low7(uint8_t b) {
+    return uint8_t(b & 0x7F);
+}
 
 // The bytes one load has stored: they lie from `start` on and may take `room` bytes. The
 // text below `start` is never looked at or changed, so a failed load leaves it as it was.
@@ -39,8 +41,12 @@ struct LoadStore {
 };
 
 // The folding rule: a space joins the byte before it when that is 20h-7Fh.
-bool can_take_space(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
-bool ends_in_space(uint8_t b) { return b == ' ' || (b & kBit7) != 0; }
+bool can_take_space(uint8_t b) {
+    return b >= 0x20 && b <= 0x7F;
+}
+bool ends_in_space(uint8_t b) {
+    return b == ' ' || (b & kBit7) != 0;
+}
 
 // Mode W, a hard line end: the stored text loses its trailing spaces (folded or plain).
 void drop_trailing_spaces(LoadStore& store) {
@@ -54,8 +60,8 @@ void drop_trailing_spaces(LoadStore& store) {
 enum class FirstLineEnd : uint8_t { none, bare_lf, cr };
 
 struct LoadState {
-    bool line_start = true;  // mode W: an A0h here is a real blank
-    bool after_cr = false;   // the previous file byte was 0Dh or 8Dh
+    bool line_start = true; // mode W: an A0h here is a real blank
+    bool after_cr = false;  // the previous file byte was 0Dh or 8Dh
     FirstLineEnd first_end = FirstLineEnd::none;
 };
 
@@ -71,7 +77,7 @@ ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
 
     if (ed.cfg.default_file_mode == 'W') {
         if (b == kSoftSpace) {
-            if (!st.line_start) return ByteOutcome::more;  // a soft blank inside a line
+            if (!st.line_start) return ByteOutcome::more; // a soft blank inside a line
             // At a line start it is a blank; the flag stays on.
         } else {
             st.line_start = false;
@@ -137,7 +143,7 @@ struct SaveOutput {
     }
 };
 
-}  // namespace
+} // namespace
 
 LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& last_stored,
                      bool* lf_line_ends) {
@@ -223,7 +229,7 @@ bool save_range(Editor& ed, uint16_t first, uint16_t count) {
     const bool bare_lf_ends = f.lf_text && !mode_w;
     const uint8_t marker = ed.cfg.block_marker_code;
     SaveOutput out{ed, handle};
-    bool line_start = false;  // mode W: blanks here are written as A0h
+    bool line_start = false; // mode W: blanks here are written as A0h
     ExpandedReader reader{first};
     const uint32_t end = uint32_t(first) + count;
     while ((reader.position < end || reader.pending) && !out.failed) {
@@ -263,4 +269,4 @@ bool save_range(Editor& ed, uint16_t first, uint16_t count) {
     return ed.sys.commit_save(handle, ed.backup_on_save != kNo ? &backup : nullptr);
 }
 
-}  // namespace jex
+} // namespace jex

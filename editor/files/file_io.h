@@ -24,4 +24,4 @@ bool save_range(Editor& ed, uint16_t first, uint16_t count);
 // "[ I/O Working ]", highlighted on the message row.
 void show_working_message(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

@@ -26,7 +26,7 @@ bool is_mode_slash(const std::string& s, size_t i) {
            (i + 2 == s.size() || s[i + 2] == ' ');
 }
 
-}  // namespace
+} // namespace
 
 bool parse_file_name(Editor& ed, const std::string& answer) {
     std::string s = answer.substr(0, answer.find('\0'));
@@ -36,7 +36,7 @@ bool parse_file_name(Editor& ed, const std::string& answer) {
         return true;
     }
     while (!s.empty() && s.back() == ' ') s.pop_back();
-    if (s.empty()) return false;  // empty, or blanks only
+    if (s.empty()) return false; // empty, or blanks only
 
     const size_t start = s.find_first_not_of(' ');
     size_t end = start;
@@ -99,4 +99,4 @@ void apply_file_mode(Editor& ed) {
     redraw_ruler(ed);
 }
 
-}  // namespace jex
+} // namespace jex

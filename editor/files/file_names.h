@@ -14,4 +14,4 @@ bool parse_file_name(Editor& ed, const std::string& answer);
 bool ask_file_name(Editor& ed, const char* prompt);
 void apply_file_mode(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

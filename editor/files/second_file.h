@@ -6,7 +6,7 @@
 namespace jex {
 
 void exchange_files(Editor& ed);
-void second_file(Editor& ed);  // Alt-F
-void dos_shell(Editor& ed);    // Alt-S
+void second_file(Editor& ed); // Alt-F
+void dos_shell(Editor& ed);   // Alt-S
 
-}  // namespace jex
+} // namespace jex

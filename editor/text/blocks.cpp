@@ -12,7 +12,9 @@ namespace jex {
 
 namespace {
 
-uint8_t marker_code(const Editor& ed) { return ed.cfg.block_marker_code; }
+uint8_t marker_code(const Editor& ed) {
+    return ed.cfg.block_marker_code;
+}
 
 // Removes the block markers before the cursor, keeping the first one when asked: the bytes
 // between a removed marker and the cursor move down, before_end drops by one per marker.
@@ -99,7 +101,7 @@ bool copy_block_content(Editor& ed) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 BlockLocation locate_block(const Editor& ed) {
     const FileState& f = ed.active;
@@ -133,10 +135,18 @@ BlockLocation locate_block(const Editor& ed) {
     return b;
 }
 
-void remove_markers_before(Editor& ed) { remove_before(ed, false); }
-void remove_markers_before_but_first(Editor& ed) { remove_before(ed, true); }
-void remove_markers_after(Editor& ed) { remove_after(ed, false); }
-void remove_markers_after_but_last(Editor& ed) { remove_after(ed, true); }
+void remove_markers_before(Editor& ed) {
+    remove_before(ed, false);
+}
+void remove_markers_before_but_first(Editor& ed) {
+    remove_before(ed, true);
+}
+void remove_markers_after(Editor& ed) {
+    remove_after(ed, false);
+}
+void remove_markers_after_but_last(Editor& ed) {
+    remove_after(ed, true);
+}
 
 void mark_begin(Editor& ed) {
     remove_markers_before(ed);
@@ -169,7 +179,7 @@ void delete_block(Editor& ed) {
     }
     FileState& f = ed.active;
     uint8_t* t = f.text();
-    const uint16_t size = uint16_t(b.second - b.first + 1);  // the markers included
+    const uint16_t size = uint16_t(b.second - b.first + 1); // the markers included
     if (b.around) {
         // The block leaves the text; the part after the cursor stays just below after_start,
         // where undelete finds it.
@@ -185,7 +195,9 @@ void delete_block(Editor& ed) {
     finish_block_change(ed);
 }
 
-void copy_block(Editor& ed) { copy_block_content(ed); }
+void copy_block(Editor& ed) {
+    copy_block_content(ed);
+}
 
 void move_block(Editor& ed) {
     if (copy_block_content(ed)) delete_block(ed);
@@ -220,4 +232,4 @@ void next_place_marker(Editor& ed) {
     finish_jump(ed);
 }
 
-}  // namespace jex
+} // namespace jex

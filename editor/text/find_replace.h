@@ -23,8 +23,8 @@ bool search(Editor& ed);
 bool replace_step(Editor& ed);
 
 // Commands.
-void find_command(Editor& ed);     // ^QF
-void replace_command(Editor& ed);  // ^QA
-void repeat_command(Editor& ed);   // ^L, ^\
+void find_command(Editor& ed);    // ^QF
+void replace_command(Editor& ed); // ^QA
+void repeat_command(Editor& ed);  // ^L and ^\ (1Ch)
 
-}  // namespace jex
+} // namespace jex

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/terminal_renderer.h"
 
 namespace jex {
 
 class IbmDisplay {
-public:
+  public:
     // `out_fd`: where terminal bytes go (standard output).
     explicit IbmDisplay(int out_fd);
 
@@ -32,10 +33,22 @@ public:
     // Sends the difference between the video memory and what the terminal shows.
     void flush();
 
-private:
+  private:
+    uint8_t rows() const;
+    void scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
+                bool up);
+    void set_size(uint8_t columns, uint8_t rows);
+
     int out_fd_;
     std::vector<uint8_t> video_;
-    // Renderer state is added by the renderer's implementation.
+    uint8_t mode_ = 3;
+    uint8_t columns_ = 80;
+    uint8_t terminal_rows_ = 25;
+    bool font_8x8_ = false; // 43 rows
+    uint8_t cursor_row_ = 0, cursor_col_ = 0;
+    bool cursor_disabled_ = false; // cursor type with its "no cursor" bit
+    CursorShape cursor_shape_ = CursorShape::terminal_default;
+    TerminalRenderer renderer_;
 };
 
-}  // namespace jex
+} // namespace jex

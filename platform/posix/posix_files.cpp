@@ -150,7 +150,7 @@ bool rewrite_in_place(int fd, const std::vector<uint8_t>& bytes) {
            ::fsync(fd) == 0;
 }
 
-}  // namespace
+} // namespace
 
 int PosixFiles::open_read(const std::string& name) {
     // Opened without waiting, so that a pipe without a writer reads as empty.
@@ -181,11 +181,13 @@ void PosixFiles::close(int handle) {
     ::close(handle);
 }
 
-bool PosixFiles::remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+bool PosixFiles::remove_file(const std::string& name) {
+    return ::unlink(name.c_str()) == 0;
+}
 
 bool PosixFiles::rename_file(const std::string& from, const std::string& to) {
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return false;  // never replace an existing file
+    if (lstat(to.c_str(), &st) == 0) return false; // never replace an existing file
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -314,4 +316,4 @@ void PosixFiles::abandon_save(int handle) {
     if (!save.in_place && !save.temporary.empty()) ::unlink(save.temporary.c_str());
 }
 
-}  // namespace jex
+} // namespace jex

@@ -12,7 +12,7 @@
 namespace jex {
 
 class PosixFiles {
-public:
+  public:
     int open_read(const std::string& name);
     long read(int handle, uint8_t* bytes, size_t count);
     void close(int handle);
@@ -29,10 +29,10 @@ public:
     bool commit_save(int handle, const std::string* backup);
     void abandon_save(int handle);
 
-private:
+  private:
     struct PendingSave {
-        std::string target;     // the file replaced (symbolic links resolved)
-        std::string temporary;  // the new bytes, beside it (not in place)
+        std::string target;    // the file replaced (symbolic links resolved)
+        std::string temporary; // the new bytes, beside it (not in place)
         // Several links, or an owner or group a new file could not keep: the file itself is
         // rewritten. The handle is then the file opened for writing, and the new bytes wait
         // in `staged` until the commit.
@@ -42,4 +42,4 @@ private:
     std::map<int, PendingSave> saves_;
 };
 
-}  // namespace jex
+} // namespace jex

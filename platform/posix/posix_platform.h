@@ -1,20 +1,19 @@
 // The platform on a POSIX terminal.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/ibm_display.h"
+#include "platform/posix/key_decoder.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace jex {
 
 class PosixPlatform : public Platform {
-public:
+  public:
     PosixPlatform();
     ~PosixPlatform() override;
 
@@ -74,10 +73,28 @@ public:
 
     [[noreturn]] void exit_process(int code) override;
 
-private:
+  private:
+    // Reads what the terminal has sent, when the decoder needs more, and settles it.
+    void read_input();
+    // The terminal is gone: the process ends.
+    [[noreturn]] void input_lost();
+    // Takes a size change of the terminal (SIGWINCH) into account; true when there was one.
+    bool notice_resize();
+    void write_out(const uint8_t* bytes, size_t count);
+
+    int in_fd_;  // the keyboard: standard input
+    int out_fd_; // the screen: standard output
     PosixFiles files_;
-    IbmDisplay display_;  // the IBM display's video memory and renderer
-    // Terminal modes, key decoder and printer state follow.
+    IbmDisplay display_; // the IBM display's video memory and renderer
+    TerminalMode terminal_;
+    KeyDecoder keys_;
+    bool editor_mode_ = false;
+    bool ibm_active_ = false; // the IBM display has the terminal
+    bool resize_pending_ = false;
+    // Console text written while the IBM display has the terminal (the shell's message): it
+    // belongs on the user's own screen and is shown there once the display gives it back.
+    std::vector<uint8_t> held_console_text_;
+    // Printer state follows.
 };
 
-}  // namespace jex
+} // namespace jex

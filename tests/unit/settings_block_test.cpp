@@ -25,20 +25,70 @@ TEST(SettingsBlock, ShippedBytesAtTheirOffsets) {
         uint8_t value;
     };
     const Case cases[] = {
-        {0x00, 'J'},  {0x04, 'F'},  {0x05, 0x01}, {0x06, 0x10}, {0x07, 0x80}, {0x08, 0xFF},
-        {0x09, 80},   {0x0A, 24},   {0x0B, 0x00}, {0x0C, 0x07}, {0x0D, 0x7F}, {0x17, 0xFF},
-        {0x18, 'A'},  {0x19, 0x00}, {0x1A, 0x00}, {0x1B, 0xFF}, {0x1C, 0xFF}, {0x1D, 1},
-        {0x1E, 70},   {0x1F, 56},   {0x20, 2},    {0x21, 1},    {0x25, 0x02}, {0x26, '_'},
-        {0x27, 7},    {0x28, 6},    {0x29, 15},   {0x2A, 35},   {0x2B, 55},   {0x2C, 0},
-        {0x30, 0xFF}, {0x31, 0x00}, {0x37, 'T'},  {0x3E, 'e'},  {0x3F, ' '},  {0x46, ' '},
-        {0x47, 0},    {0x7A, 0xFF}, {0x7B, 0x04}, {0x7F, 0x16}, {0x80, 0xFF}, {0x81, 0x11},
-        {0x84, 0x12}, {0x86, 0xFF}, {0x137, 0xF4}, {0x138, 0x03}, {0x139, 0},
+        {0x00, 'J'},
+        {0x04, 'F'},
+        {0x05, 0x01},
+        {0x06, 0x10},
+        {0x07, 0x80},
+        {0x08, 0xFF},
+        {0x09, 80},
+        {0x0A, 24},
+        {0x0B, 0x00},
+        {0x0C, 0x07},
+        {0x0D, 0x7F},
+        {0x17, 0xFF},
+        {0x18, 'A'},
+        {0x19, 0x00},
+        {0x1A, 0x00},
+        {0x1B, 0xFF},
+        {0x1C, 0xFF},
+        {0x1D, 1},
+        {0x1E, 70},
+        {0x1F, 56},
+        {0x20, 2},
+        {0x21, 1},
+        {0x25, 0x02},
+        {0x26, '_'},
+        {0x27, 7},
+        {0x28, 6},
+        {0x29, 15},
+        {0x2A, 35},
+        {0x2B, 55},
+        {0x2C, 0},
+        {0x30, 0xFF},
+        {0x31, 0x00},
+        {0x37, 'T'},
+        {0x3E, 'e'},
+        {0x3F, ' '},
+        {0x46, ' '},
+        {0x47, 0},
+        {0x7A, 0xFF},
+        {0x7B, 0x04},
+        {0x7F, 0x16},
+        {0x80, 0xFF},
+        {0x81, 0x11},
+        {0x84, 0x12},
+        {0x86, 0xFF},
+        {0x137, 0xF4},
+        {0x138, 0x03},
+        {0x139, 0},
         // ScreenCodes behind the block.
-        {1335 + 0, 0x00}, {1335 + 1, 0xB8}, {1335 + 2, 4}, {1335 + 3, 0x1B}, {1335 + 6, 'J'},
-        {1335 + 16, 'K'}, {1335 + 21, 'L'}, {1335 + 26, 'M'}, {1335 + 30, '7'},
-        {1335 + 37, 8}, {1335 + 40, '0'}, {1335 + 45, 'H'}, {1335 + 46, 0xFF},
+        {1335 + 0, 0x00},
+        {1335 + 1, 0xB8},
+        {1335 + 2, 4},
+        {1335 + 3, 0x1B},
+        {1335 + 6, 'J'},
+        {1335 + 16, 'K'},
+        {1335 + 21, 'L'},
+        {1335 + 26, 'M'},
+        {1335 + 30, '7'},
+        {1335 + 37, 8},
+        {1335 + 40, '0'},
+        {1335 + 45, 'H'},
+        {1335 + 46, 0xFF},
     };
-    for (const Case& c : cases) EXPECT_EQ(b[c.offset], c.value) << "offset " << std::hex << c.offset;
+    for (const Case& c : cases)
+        EXPECT_EQ(b[c.offset], c.value) << "offset " << std::hex << c.offset;
     // Every byte not named above in the reserved ranges and key area is zero.
     for (size_t i = 0x10; i <= 0x16; ++i) EXPECT_EQ(b[i], 0);
     for (size_t i = 0x117; i <= 0x136; ++i) EXPECT_EQ(b[i], 0);
@@ -112,7 +162,7 @@ TEST(MacroKeyArea, FlagsOnTheFirstTwoKeyBytes) {
     } cases[] = {
         {{'a', 'b'}, MacroFlag::no_repeat, {0xE1, 'b'}},
         {{'a', 'b'}, MacroFlag::quiet, {0xE1, 0xE2}},
-        {{'a'}, MacroFlag::quiet, {0xE1}},  // Q on one byte is N
+        {{'a'}, MacroFlag::quiet, {0xE1}}, // Q on one byte is N
         {{'a', 'b'}, MacroFlag::none, {'a', 'b'}},
     };
     for (const Case& c : cases) {
@@ -120,8 +170,9 @@ TEST(MacroKeyArea, FlagsOnTheFirstTwoKeyBytes) {
         ASSERT_TRUE(macro_replace(a, 3, c.keys.data(), int(c.keys.size()), c.flag));
         const int p = macro_locate(a, 3);
         EXPECT_EQ(a.macro_defs[p], c.stored.size());
-        EXPECT_EQ(std::vector<uint8_t>(a.macro_defs + p + 1, a.macro_defs + p + 1 + c.stored.size()),
-                  c.stored);
+        EXPECT_EQ(
+            std::vector<uint8_t>(a.macro_defs + p + 1, a.macro_defs + p + 1 + c.stored.size()),
+            c.stored);
     }
 }
 
@@ -152,5 +203,5 @@ TEST(MacroKeyArea, RecountClearsADamagedArea) {
     EXPECT_EQ(a.macro_defs[0], 0);
 }
 
-}  // namespace
-}  // namespace jex
+} // namespace
+} // namespace jex

@@ -1,0 +1,114 @@
+// The command loop, the table lookup and the prefix commands.
+#include "editor/core/command_loop.h"
+
+#include "editor/core/keyboard.h"
+#include "editor/core/prompts.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kStatusRow = 0;
+constexpr uint8_t kPrefixWordColumn = 67;
+constexpr uint8_t kPrefixCursorColumn = 70;
+constexpr int kPrefixWordLength = 3;
+
+} // namespace
+
+Command lookup(const CommandTable& table, uint8_t key) {
+    Command command = table.default_command;
+    for (int i = 0; i < table.count; ++i)
+        if (table.entries[i].key == key) command = table.entries[i].command;
+    return command;
+}
+
+void dispatch(Editor& ed, const CommandTable& table, uint8_t key) {
+    const Command command = lookup(table, key);
+    ed.key = key;
+    command(ed);
+}
+
+void abort_to_command_level(Editor&) {
+    throw AbortToCommandLevel{};
+}
+
+uint8_t read_prefixed_key(Editor& ed, const char word[3]) {
+    move_to(ed, kStatusRow, kPrefixWordColumn);
+    highlight_on(ed);
+    put_chars(ed, reinterpret_cast<const uint8_t*>(word), kPrefixWordLength);
+    put_blanks(ed, 9);
+    move_to(ed, kStatusRow, kPrefixCursorColumn);
+    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    const uint8_t key = get_key(ed);
+    move_to(ed, kStatusRow, kPrefixWordColumn);
+    put_blanks(ed, 4);
+    highlight_off(ed);
+    return key;
+}
+
+void q_prefix(Editor& ed) {
+    const uint8_t key = to_arrows_h(to_control(read_prefixed_key(ed, " ^Q")));
+    dispatch(ed, *ed.q_table, key);
+}
+
+void o_prefix(Editor& ed) {
+    const uint8_t key = to_up_only(to_control(read_prefixed_key(ed, " ^O")));
+    dispatch(ed, *ed.o_table, key);
+}
+
+void k_prefix(Editor& ed) {
+    const uint8_t key = to_control(read_prefixed_key(ed, " ^K"));
+    dispatch(ed, *ed.k_table, key);
+}
+
+void esc_prefix(Editor& ed) {
+    const uint8_t key = to_upper(to_arrows_h(read_prefixed_key(ed, "ESC")));
+    if (key == kEsc) {
+        alt_prefix(ed);
+    } else if (key == 'Y') {
+        // Refused here, since through the ^K table it would delete the block.
+        set_error(ed, error_invalid_key);
+    } else {
+        dispatch(ed, *ed.esc_table, key);
+    }
+}
+
+void alt_prefix(Editor& ed) {
+    const uint8_t key = to_letter(read_prefixed_key(ed, "Alt"));
+    dispatch(ed, *ed.alt_table, key);
+}
+
+void do_nothing(Editor&) {}
+
+void invalid_key(Editor& ed) {
+    set_error(ed, error_invalid_key);
+}
+
+void esc_default(Editor& ed) {
+    dispatch(ed, *ed.k_table, to_control(ed.key));
+}
+
+void command_loop(Editor& ed) {
+    for (;;) {
+        try {
+            // The restart point: prompts and messages may have written over the top row.
+            redraw_top_line(ed);
+            for (;;) {
+                settle_view(ed);
+                update_screen(ed);
+                place_cursor(ed);
+                const uint8_t key = get_key_idle(ed);
+                ed.error = error_none;
+                ed.redraw.redraw_level = redraw_none;
+                dispatch(ed, ed.main_table, to_arrows(key));
+                if (ed.error != error_none) show_error(ed);
+            }
+        } catch (const AbortToCommandLevel&) {
+            ed.error = error_none;
+        }
+    }
+}
+
+} // namespace jex

@@ -1,0 +1,71 @@
+// The pending error code and its display on the message row.
+#include <cstring>
+
+#include "editor/core/keyboard.h"
+#include "editor/core/prompts.h"
+#include "editor/macro/output_switches.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kBlankRun = 0x80; // display text: 80h n = n blanks
+constexpr uint8_t kMessageIndent = 29;
+
+// The message of each code from 0 to 9; 5 and 6 are not set by anything.
+constexpr const char* kMessages[] = {
+    "",      "Out of Memory", "Invalid Key", "I/O Error",    "Not Found",
+    "Error", "Error",         "Error",       "Syntax Error", "Cannot Reformat",
+};
+
+} // namespace
+
+void set_error(Editor& ed, ErrorCode code) {
+    ed.error = code;
+}
+
+void show_error(Editor& ed) {
+    quiet_off(ed);
+    ed.redraw.redraw_level = redraw_none;
+    ed.macro.macro_playing = false;
+    if (ed.error >= error_silent_redraw) {
+        request_redraw(ed, redraw_all);
+        return;
+    }
+    if (ed.cfg.bell_on_error != kNo) ring_bell(ed);
+
+    // 29 blanks, "[[[ ", the message, " ]]]", blanks to the end of the row.
+    uint8_t line[64];
+    int n = 0;
+    line[n++] = kBlankRun;
+    line[n++] = kMessageIndent;
+    for (const char c : {'[', '[', '[', ' '}) line[n++] = uint8_t(c);
+    const char* message = kMessages[ed.error];
+    std::memcpy(line + n, message, std::strlen(message));
+    n += int(std::strlen(message));
+    for (const char c : {' ', ']', ']', ']'}) line[n++] = uint8_t(c);
+    line[n++] = kCR;
+    line[n] = 0;
+    move_to(ed, first_text_row(ed), 0);
+    highlight_on(ed);
+    put_text_line(ed, line);
+    highlight_off(ed);
+
+    wait_esc_or_space(ed);
+    // After these two the text may have changed under the message.
+    if (ed.error == error_out_of_memory || ed.error == error_cannot_reformat)
+        request_redraw(ed, redraw_all);
+    else
+        redraw_top_line(ed);
+}
+
+void wait_esc_or_space(Editor& ed) {
+    for (;;) {
+        const uint8_t k = get_key(ed);
+        if (k == kEsc || k == ' ') return;
+    }
+}
+
+} // namespace jex

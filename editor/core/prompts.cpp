@@ -1,0 +1,130 @@
+// Line input, numbers and the one yes/no question.
+#include "editor/core/prompts.h"
+
+#include "editor/core/command_loop.h"
+#include "editor/core/keyboard.h"
+#include "editor/screen/display.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kCtrlP = 0x10;
+constexpr uint8_t kCtrlS = 0x13;
+constexpr uint8_t kCtrlU = 0x15;
+constexpr uint8_t kCtrlX = 0x18;
+constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kDelKey = 0xD3;
+constexpr uint8_t kFirstExtendedKey = 0x80;
+constexpr uint8_t kYesKey = 0x19; // Y, y and ^Y after to_control
+constexpr uint8_t kNoKey = 0x0E;  // N, n and ^N
+
+bool is_digit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// Takes the last character of the answer back, on the screen too.
+void erase_last(Editor& ed, int& length) {
+    if (length == 0) return;
+    --length;
+    put_char(ed, kBackspace);
+    put_char(ed, ' ');
+    put_char(ed, kBackspace);
+}
+
+// Appends a character and echoes it: control codes as the character 40h higher, highlighted.
+void append(Editor& ed, int& length, uint8_t c) {
+    ed.prompt.prompt_buffer[length] = c;
+    ++length;
+    if (c < 0x20) {
+        highlight_on(ed);
+        put_char(ed, uint8_t(c + 0x40));
+        highlight_off(ed);
+    } else {
+        put_char(ed, c);
+    }
+}
+
+// The key after ^P, taken literally: nothing (0) for a space, DEL for the Del key; other
+// extended keys are passed over.
+uint8_t literal_key(Editor& ed) {
+    for (;;) {
+        const uint8_t k = to_control(get_key(ed));
+        if (k == kDelKey) return kDel;
+        if (k < kFirstExtendedKey) return k == ' ' ? 0 : k;
+    }
+}
+
+} // namespace
+
+int read_line(Editor& ed, uint8_t input_limit) {
+    // The answer and its terminator must fit the prompt buffer.
+    const int limit = input_limit < kPromptBufferSize ? input_limit : kPromptBufferSize;
+    int length = 0;
+    for (;;) {
+        // A character typed past the limit is shown and taken back at once.
+        while (length > 0 && length >= limit) erase_last(ed, length);
+        if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+        const uint8_t k = get_key(ed);
+        switch (k) {
+        case kBackspace:
+        case kCtrlS:
+        case kDel:
+        case kDelKey: erase_last(ed, length); break;
+        case kCtrlP:
+            // 00h would end the answer early: ^P @ stores nothing, as ^P space does.
+            if (const uint8_t c = literal_key(ed); c != 0) append(ed, length, c);
+            break;
+        case kCtrlX:
+            while (length > 0) erase_last(ed, length);
+            break;
+        case kCtrlU: abort_to_command_level(ed);
+        case kCR: ed.prompt.prompt_buffer[length] = 0; return length;
+        default:
+            // Extended keys are ignored, and so is a 00h from a macro.
+            if (k < kFirstExtendedKey && k != 0) append(ed, length, k);
+            break;
+        }
+    }
+}
+
+NumberResult read_number(Editor& ed, uint8_t current_value) {
+    if (read_line(ed, 4) == 0) return {true, current_value};
+    const ParsedNumber n = parse_number(ed.prompt.prompt_buffer, 0);
+    return {n.ok, n.value};
+}
+
+ParsedNumber parse_number(const uint8_t* text, int position) {
+    int digits = 0;
+    while (digits < 4 && is_digit(text[position + digits])) ++digits;
+    if (digits == 0 || digits == 4) return {false, 0, false, position};
+    int value = 0;
+    for (int i = 0; i < digits; ++i) value = value * 10 + (text[position + i] - '0');
+    if (value > 255) return {false, 0, false, position};
+    return {true, uint8_t(value), value == 0, position + digits};
+}
+
+void format_number(uint16_t value, uint8_t out[5]) {
+    int n = 0;
+    bool started = false;
+    for (const uint16_t power : {10000, 1000, 100, 10}) {
+        const int digit = value / power;
+        if (digit != 0) started = true;
+        if (started) out[n++] = uint8_t('0' + digit);
+        value = uint16_t(value % power);
+    }
+    out[n++] = uint8_t('0' + value);
+    while (n < 5) out[n++] = ' ';
+}
+
+bool ask_abandon(Editor& ed) {
+    show_prompt(ed, "Abandon edit? (Y/N): ");
+    for (;;) {
+        const uint8_t k = to_control(get_key(ed));
+        if (k == kYesKey) return true;
+        if (k == kNoKey || k == kEsc) return false;
+    }
+}
+
+} // namespace jex

@@ -1,0 +1,159 @@
+// Start-up and shutdown: from the command tail to the command loop, and back out.
+#include "editor/core/startup.h"
+
+#include <cstdlib>
+
+#include "config/macro_key_area.h"
+#include "editor/core/command_loop.h"
+#include "editor/core/prompts.h"
+#include "editor/files/file_commands.h"
+#include "editor/files/file_io.h"
+#include "editor/files/file_names.h"
+#include "editor/files/second_file.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+#include "editor/screen/status_line.h"
+#include "editor/text/cursor_movement.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kBsKey = 0x08;
+constexpr uint8_t kCtrlG = 0x07;
+constexpr uint8_t kDelKey = 0xD3;
+constexpr uint8_t kMonochromeMode = 7;
+constexpr uint8_t kMonochromeSegmentHigh = 0xB0; // B000h
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kNoLineFeed = 0xFF;
+// The smallest screen the editor works on: the status line and two text rows.
+constexpr uint8_t kMinimumRows = 3;
+
+// The main table's entry for `key` runs `command` from now on.
+void rebind_main_key(Editor& ed, uint8_t key, Command command) {
+    for (CommandEntry& entry : ed.main_table_entries)
+        if (entry.key == key) entry.command = command;
+}
+
+// The IBM display's geometry is the emulated adapter's: its columns and rows.
+void take_ibm_geometry(Editor& ed) {
+    const VideoMode mode = ed.sys.get_video_mode();
+    ed.cfg.screen_columns = mode.columns != 0 ? mode.columns : 80;
+    const uint8_t rows = mode.rows < kMinimumRows ? kMinimumRows : mode.rows;
+    ed.display.bottom_row = uint8_t(rows - 1);
+    // default_ruler is 00h or FFh: a ruler shown takes a text row (an intended wrap).
+    ed.cfg.screen_lines = uint8_t(ed.display.bottom_row + ed.cfg.default_ruler);
+    if (mode.mode == kMonochromeMode) {
+        ed.codes.video_segment[0] = 0x00;
+        ed.codes.video_segment[1] = kMonochromeSegmentHigh;
+    }
+    ed.display.video = ed.sys.video_memory();
+}
+
+void apply_configuration(Editor& ed) {
+    ConfigBlock& c = ed.cfg;
+    if (ibm_display(ed)) {
+        take_ibm_geometry(ed);
+    } else {
+        ed.display.bottom_row = c.screen_lines;
+        c.screen_lines = uint8_t(c.screen_lines + c.default_ruler); // FFh takes a row
+    }
+    ed.live_page_length = c.page_length;
+    ed.active.left_margin = c.left_margin;
+    ed.active.right_margin = c.right_margin;
+    ed.separator[c.block_marker_code] = true;
+    ed.print_lf_byte = c.printer.lf_after_cr == kYes ? kLineFeed : kNoLineFeed;
+    // ^H takes the Del key's command before the Del key may take ^G's.
+    if (c.bs_deletes_left != kNo) rebind_main_key(ed, kBsKey, lookup(ed.main_table, kDelKey));
+    if (c.del_deletes_right != kNo) rebind_main_key(ed, kDelKey, lookup(ed.main_table, kCtrlG));
+}
+
+// The terminal scrolls by insert and delete line only when fast_scroll allows it.
+void prepare_terminal(Editor& ed) {
+    ed.codes.term_insert_line.count &= ed.cfg.fast_scroll;
+    ed.codes.term_delete_line.count &= ed.cfg.fast_scroll;
+}
+
+} // namespace
+
+void start(Editor& ed, const std::string& command_tail) {
+    FileState& f = ed.active;
+    f.memory = ed.sys.allocate_text(kTextSegmentBytes);
+    if (f.memory.size == 0) {
+        // Nothing has been changed yet: leave without a word.
+        ed.io_buffer = {};
+        ed.sys.exit_process(0);
+    }
+    f.buffer_size = f.memory.size;
+    reset_system_state(ed);
+    apply_configuration(ed);
+    // A tail that does not parse leaves the text unnamed and the mode as configured.
+    parse_file_name(ed, command_tail);
+    macro_recount(ed.cfg.macros);
+    if (!ibm_display(ed)) prepare_terminal(ed);
+    highlight_off(ed);
+    clear_screen(ed);
+    start_new_text(ed);
+    command_loop(ed);
+}
+
+void start_new_text(Editor& ed) {
+    for (;;) {
+        clear_text(ed);
+        apply_file_mode(ed);
+        redraw_status_line(ed);
+        file_top(ed);
+        ed.error = error_none;
+        if (ed.active.file_name.empty()) break;
+        save_file_record(ed);
+        read_file_at_cursor(ed);
+        restore_file_record(ed);
+        // A file too large for the text store: say so and go on with an unnamed text. Other
+        // errors (a new file) are cleared by the command loop unseen.
+        if (ed.error != error_out_of_memory) break;
+        show_error(ed);
+        ed.active.file_name.clear();
+    }
+    const bool backup = ed.active.loaded_to_end != kNo && ed.cfg.make_backups != kNo;
+    ed.backup_on_save = backup ? kYes : kNo;
+}
+
+void quit(Editor& ed) {
+    if (ask_abandon(ed))
+        leave_file(ed);
+    else
+        redraw_top_line(ed);
+}
+
+void save_and_exit(Editor& ed) {
+    save_file(ed);
+    if (ed.error != error_none) return;
+    leave_file(ed);
+}
+
+void leave_file(Editor& ed) {
+    if (!ed.second_file_active) exit_editor(ed);
+    ed.active.memory = TextMemory{};
+    ed.active.buffer_size = 0;
+    exchange_files(ed);
+    ed.second_file_active = false;
+    redraw_status_line(ed);
+    redraw_ruler(ed);
+    redraw_everything(ed);
+}
+
+void exit_editor(Editor& ed) {
+    ed.io_buffer = {};
+    if (ibm_display(ed)) clear_screen(ed);
+    ed.sys.leave_editor_mode();
+    if (!ibm_display(ed)) send_code(ed, &ed.codes.term_exit.count);
+    ed.sys.exit_process(0);
+    std::abort(); // exit_process does not return; the call is virtual, so say so here
+}
+
+void reset_system_state(Editor& ed) {
+    ed.sys.enter_editor_mode(ibm_display(ed));
+}
+
+} // namespace jex

@@ -1,0 +1,175 @@
+#include "editor/files/file_commands.h"
+
+#include <string>
+
+#include "editor/core/command_loop.h"
+#include "editor/core/prompts.h"
+#include "editor/core/startup.h"
+#include "editor/files/directory_entries.h"
+#include "editor/files/file_io.h"
+#include "editor/files/file_names.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+#include "editor/screen/status_line.h"
+#include "editor/text/blocks.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kLineEnd[] = {kCR, 0};
+constexpr uint8_t kMore[] = {'.', '.', '.', kCR, 0};
+constexpr uint8_t kNothing[] = {0};
+
+// One character of a name from the directory: control codes show as the character 40h
+// higher, highlighted, as in the text window; bytes of 80h and above as "?". So a name never
+// sends a control code to the terminal.
+void put_name_char(Editor& ed, uint8_t c) {
+    if (c < 0x20) {
+        const uint8_t shown[] = {uint8_t(c + 0x40), 0};
+        highlight_on(ed);
+        put_text(ed, shown);
+        highlight_off(ed);
+        return;
+    }
+    const uint8_t shown[] = {c < 0x80 ? c : uint8_t('?'), 0};
+    put_text(ed, shown);
+}
+
+// The text from the cursor to the top of the text goes after the cursor; saved_cursor keeps
+// the first byte that was after it.
+void cursor_to_top(Editor& ed) {
+    ed.saved_cursor = ed.active.after_start;
+    move_cursor_back_to(ed, ed.active.text_start);
+}
+
+// Back to where cursor_to_top found the cursor: the bytes after the cursor kept their offsets.
+void cursor_back_from_top(Editor& ed) {
+    move_cursor_forward_to(ed, uint16_t(ed.saved_cursor - 1));
+}
+
+} // namespace
+
+void save_file_record(Editor& ed) {
+    ed.saved_file_record = {ed.active.file_name, ed.cfg.default_file_mode, ed.backup_on_save};
+}
+
+void restore_file_record(Editor& ed) {
+    ed.active.file_name = ed.saved_file_record.file_name;
+    ed.cfg.default_file_mode = ed.saved_file_record.file_mode;
+    ed.backup_on_save = ed.saved_file_record.backup_on_save;
+}
+
+void directory(Editor& ed) {
+    show_prompt(ed, "Directory path: ");
+    read_line(ed);
+    std::string path(reinterpret_cast<const char*>(ed.prompt.prompt_buffer));
+    path += path.empty() || path.back() == '/' ? "*.*" : "/*.*";
+
+    move_to(ed, uint8_t(first_text_row(ed) + 1), 0);
+    put_text_line(ed, kNothing);
+    uint8_t rows_left = uint8_t(ed.cfg.screen_lines - 2); // wraps on a tiny window
+    const uint8_t per_row = uint8_t(ed.cfg.screen_columns / 16);
+    uint8_t entries_left = per_row;
+
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto names = ed.sys.list_directory(dir);
+    if (!names) {
+        set_error(ed, error_general);
+        return;
+    }
+    bool cut_short = false;
+    for (const std::string& name : *names) {
+        if (!dos_pattern_match(pattern, name)) continue;
+        for (const uint8_t c : directory_entry(name)) put_name_char(ed, c);
+        entries_left = uint8_t(entries_left - 1);
+        if (entries_left != 0) continue;
+        rows_left = uint8_t(rows_left - 1);
+        if (rows_left == 0) {
+            put_text(ed, kMore);
+            cut_short = true;
+            break;
+        }
+        put_text(ed, kLineEnd);
+        entries_left = per_row;
+    }
+    if (!cut_short && entries_left != per_row) put_text(ed, kLineEnd);
+    draw_rule_line(ed);
+    request_redraw(ed, redraw_all);
+    wait_esc_or_space(ed);
+}
+
+void erase_file(Editor& ed) {
+    save_file_record(ed);
+    if (ask_file_name(ed, "Erase file: ") && !ed.sys.remove_file(ed.active.file_name))
+        set_error(ed, error_general);
+    restore_file_record(ed);
+    redraw_status_line(ed);
+    redraw_top_line(ed);
+}
+
+void read_file(Editor& ed) {
+    save_file_record(ed);
+    if (ask_file_name(ed, "Read in file: ")) read_file_at_cursor(ed);
+    restore_file_record(ed);
+    redraw_status_line(ed);
+    request_redraw(ed, redraw_all);
+}
+
+void save_file(Editor& ed) {
+    if (ed.active.file_name.empty()) {
+        set_error(ed, error_general);
+        return;
+    }
+    show_working_message(ed);
+    cursor_to_top(ed);
+    const FileState& f = ed.active;
+    const uint16_t count = count_after(ed);
+    if (!save_range(ed, f.after_start, count)) set_error(ed, error_io);
+    cursor_back_from_top(ed);
+    redraw_top_line(ed);
+}
+
+void write_block(Editor& ed) {
+    save_file_record(ed);
+    const bool named = ask_file_name(ed, "Write to file: ");
+    cursor_to_top(ed);
+    if (named) {
+        show_working_message(ed);
+        const BlockLocation block = locate_block(ed);
+        if (!block.both() || block.first >= block.second) {
+            set_error(ed, error_general);
+        } else if (!save_range(ed, uint16_t(block.first + 1),
+                               uint16_t(block.second - block.first - 1))) {
+            set_error(ed, error_general);
+        }
+    }
+    cursor_back_from_top(ed);
+    restore_file_record(ed);
+    redraw_status_line(ed);
+    redraw_top_line(ed);
+}
+
+void rename_work(Editor& ed) {
+    save_file_record(ed);
+    if (!ask_file_name(ed, "New name: ")) restore_file_record(ed);
+    redraw_status_line(ed);
+    redraw_top_line(ed);
+}
+
+void load_new_file(Editor& ed) {
+    if (!ask_file_name(ed, "New file: ")) {
+        show_error(ed);
+        ed.active.file_name.clear();
+    }
+    ed.active.lf_text = true; // a new text, until a file gives it its own line ends
+    start_new_text(ed);
+    abort_to_command_level(ed);
+}
+
+} // namespace jex

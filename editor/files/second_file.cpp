@@ -1,0 +1,72 @@
+#include "editor/files/second_file.h"
+
+#include <utility>
+
+#include "editor/core/prompts.h"
+#include "editor/core/startup.h"
+#include "editor/files/file_commands.h"
+#include "editor/files/file_names.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+#include "editor/screen/status_line.h"
+#include "editor/screen/window.h"
+#include "editor/text/cursor_movement.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+void redraw_for_other_file(Editor& ed) {
+    redraw_status_line(ed);
+    redraw_ruler(ed);
+    redraw_everything(ed);
+}
+
+} // namespace
+
+void exchange_files(Editor& ed) {
+    std::swap(ed.active, ed.other);
+}
+
+void second_file(Editor& ed) {
+    if (ed.second_file_active) {
+        exchange_files(ed);
+        redraw_for_other_file(ed);
+        return;
+    }
+    ed.second_file_active = true;
+    // A fresh record for the new text: unnamed, new (LF line ends), nothing left over from a
+    // second file closed before.
+    ed.other = FileState{};
+    exchange_files(ed);
+    FileState& f = ed.active;
+    f.memory = ed.sys.allocate_text(kTextSegmentBytes);
+    if (f.memory.size == 0) {
+        set_error(ed, error_out_of_memory);
+        exchange_files(ed);
+        ed.second_file_active = false;
+        redraw_for_other_file(ed);
+        return;
+    }
+    f.buffer_size = f.memory.size;
+    f.left_margin = ed.cfg.left_margin;
+    f.right_margin = ed.cfg.right_margin;
+    clear_text(ed);
+    apply_file_mode(ed);
+    redraw_status_line(ed);
+    file_top(ed);
+    load_new_file(ed);
+}
+
+void dos_shell(Editor& ed) {
+    if (ed.display.window_split) toggle_window_split(ed);
+    clear_screen(ed);
+    static constexpr char kMessage[] = "(Type EXIT to return to JEX)\r\n";
+    ed.sys.console_write(reinterpret_cast<const uint8_t*>(kMessage), sizeof kMessage - 1);
+    if (!ed.sys.run_shell()) set_error(ed, error_general);
+    reset_system_state(ed);
+    redraw_everything(ed);
+}
+
+} // namespace jex

@@ -1,0 +1,201 @@
+// Line drawing. A line is read from its start with packed bytes expanded, across the free area
+// when it is the cursor's line; horizontal_shift display columns are skipped, and what follows
+// fills the row up to its limit. Both displays go through the output primitives, so the IBM
+// display gets cells at output_offset and the terminal gets characters and control strings.
+#include "editor/screen/line_drawing.h"
+
+#include <algorithm>
+
+#include "editor/core/keyboard.h"
+#include "editor/screen/display.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kHardReturnMark = '<';
+
+struct TextChar {
+    uint8_t c;
+    bool line_end;
+    bool text_end;  // the line end is the boundary byte behind the last byte of the text
+};
+
+// Reads the next character of the text, stepping over the free area at the cursor.
+TextChar read_char(const Editor& ed, ExpandedReader& reader) {
+    const FileState& f = ed.active;
+    if (!reader.pending && reader.position == uint16_t(f.before_end + 1))
+        reader.position = f.after_start;
+    const bool at_boundary = !reader.pending && reader.position == uint16_t(f.text_end + 1);
+    const ExpandedChar x = read_expanded(ed, reader);
+    return {x.character, x.is_cr, x.is_cr && at_boundary};
+}
+
+// Display columns of a character at zero-based text column `col`: tab stops come from
+// tab_spacing used as a mask.
+int width_at(const Editor& ed, uint8_t c, int col) {
+    if (c != kTab) return 1;
+    const uint8_t mask = ed.cfg.tab_spacing;
+    return (mask - (col & mask)) + 1;
+}
+
+void put_cell(Editor& ed, uint8_t c) {
+    if (c < 0x20) {
+        highlight_on(ed);
+        put_char(ed, uint8_t(c + 0x40));
+        highlight_off(ed);
+    } else if (c == kDel && !ibm_display(ed)) {
+        // A terminal shows nothing for DEL and would not advance: it is shown as "?", the
+        // character 40h higher in seven bits, highlighted like the other control codes.
+        highlight_on(ed);
+        put_char(ed, '?');
+        highlight_off(ed);
+    } else {
+        put_char(ed, c);
+    }
+}
+
+void put_blank_cells(Editor& ed, int n) {
+    for (int i = 0; i < n; ++i) put_char(ed, ' ');
+}
+
+// Blanks the row from screen column `drawn` on, unless it is full up to its `limit`.
+void finish_row(Editor& ed, int drawn, int limit) {
+    const int columns = ed.cfg.screen_columns;
+    if (drawn >= limit) return;
+    if (ibm_display(ed))
+        put_blanks(ed, columns - drawn);
+    else
+        clear_to_eol(ed, uint8_t(columns + 1 - drawn));
+}
+
+struct LineDrawn {
+    uint16_t next;    // where the following line starts
+    bool text_ended;  // no line follows
+};
+
+// Passes over the rest of a line without drawing it.
+LineDrawn pass_over_line(const Editor& ed, ExpandedReader& reader) {
+    for (;;) {
+        const TextChar t = read_char(ed, reader);
+        if (t.line_end) return {reader.position, t.text_end};
+    }
+}
+
+// Draws the line that starts at `start` on the row already addressed, in at most `limit`
+// screen columns.
+LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
+    ExpandedReader reader{start, false};
+    const int shift = ed.active.horizontal_shift;
+    int col = 0;  // zero-based text column of the next character
+    uint8_t last = 0;
+
+    while (col < shift) {
+        const TextChar t = read_char(ed, reader);
+        if (t.line_end) {  // the line ends left of the window: nothing of it shows
+            finish_row(ed, 0, limit);
+            return {reader.position, t.text_end};
+        }
+        last = t.c;
+        col += width_at(ed, t.c, col);
+    }
+    // A tab that straddles the left edge leaves its remaining blanks to be drawn.
+    int drawn = std::min(col - shift, limit);
+    put_blank_cells(ed, drawn);
+
+    while (drawn < limit) {
+        const TextChar t = read_char(ed, reader);
+        if (t.line_end) {
+            const bool hard_return = last != ' ' && !t.text_end;
+            if (ed.active.hard_cr_display != kNo && hard_return) {
+                put_char(ed, kHardReturnMark);
+                ++drawn;
+            }
+            finish_row(ed, drawn, limit);
+            return {reader.position, t.text_end};
+        }
+        last = t.c;
+        const int w = width_at(ed, t.c, col);
+        col += w;
+        if (t.c == kTab) {
+            const int n = std::min(w, limit - drawn);
+            put_blank_cells(ed, n);
+            drawn += n;
+        } else {
+            put_cell(ed, t.c);
+            ++drawn;
+        }
+    }
+    // The row is full: the rest of the line, and its line end, are not shown.
+    return pass_over_line(ed, reader);
+}
+
+// The start of the line shown on window row `row` (at most cursor_row), and how many rows of the
+// window lie above the first line of the text before it.
+struct RowLine {
+    int blank_rows;
+    uint16_t start;
+};
+
+RowLine line_for_row(const Editor& ed, uint8_t row) {
+    const FileState& f = ed.active;
+    const uint16_t at_cursor = uint16_t(f.before_end + 1);
+    const int n = f.cursor_row - row + 1;
+    const LineStartResult r = find_line_start_back(ed, uint16_t(n));
+    switch (r.kind) {
+    case LineStart::found: return {r.shortfall, r.position};
+    case LineStart::at_top: return {n - 1, at_cursor};
+    default: return {0, at_cursor};
+    }
+}
+
+// Window rows never get the last column on the terminal's last window row, so that writing the
+// corner cell cannot make the terminal scroll.
+int row_limit(const Editor& ed, uint8_t row) {
+    const int columns = ed.cfg.screen_columns;
+    if (!ibm_display(ed) && row == ed.cfg.screen_lines) return columns - 1;
+    return columns;
+}
+
+}  // namespace
+
+uint8_t screen_row_of(const Editor& ed, uint8_t row) {
+    return uint8_t(row + first_text_row(ed) - 1);
+}
+
+void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
+    const bool ibm = ibm_display(ed);
+    if (ibm && ed.display.output_suppressed) return;
+    if (first < 1) first = 1;
+    // Lines are walked downward from the highest row at or above the cursor's line.
+    const uint8_t from = std::min(first, ed.active.cursor_row);
+    const RowLine top = line_for_row(ed, from);
+    uint16_t position = top.start;
+    bool text_ended = false;
+    for (int row = from; row <= last; ++row) {
+        const bool above_text = row - from < top.blank_rows;
+        if (row < first) {
+            if (!above_text && !text_ended) {
+                ExpandedReader reader{position, false};
+                const LineDrawn passed = pass_over_line(ed, reader);
+                position = passed.next;
+                text_ended = passed.text_ended;
+            }
+            continue;
+        }
+        if (!ibm) poll_keyboard(ed);
+        move_to(ed, screen_row_of(ed, uint8_t(row)), 0);
+        const int limit = row_limit(ed, uint8_t(row));
+        if (above_text || text_ended) {
+            finish_row(ed, 0, limit);
+            continue;
+        }
+        const LineDrawn drawn = draw_line(ed, position, limit);
+        position = drawn.next;
+        text_ended = drawn.text_ended;
+    }
+}
+
+}  // namespace jex

@@ -1,0 +1,155 @@
+// The status line in row 0: the template with the file name and mode, the page, line and
+// column numbers, the INS, DS and MR flags and the status words at column 67. Also the
+// page-length command, whose value drives the page counter.
+#include "editor/screen/status_line.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "editor/core/prompts.h"
+#include "editor/macro/output_switches.h"
+#include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
+
+namespace jex {
+
+namespace {
+
+constexpr int kTemplateLength = 80;
+constexpr uint8_t kNameColumn = 1;
+constexpr int kNameCells = 20;  // columns 1-20 are blanked before the name is written
+constexpr size_t kLongestName = 19;
+constexpr uint8_t kPageColumn = 27;
+constexpr uint8_t kLineColumn = 36;
+constexpr uint8_t kColumnColumn = 45;
+constexpr uint8_t kInsertColumn = 51;
+constexpr uint8_t kDoubleSpacingColumn = 56;
+constexpr uint8_t kMarginReleaseColumn = 60;
+constexpr uint8_t kWordColumn = 67;
+
+// Whether `n` characters from `col` of row 0 lie on the screen; the status line is laid out
+// for 80 columns and is cut, not carried into the next row, on a narrower screen.
+int cells_on_row(const Editor& ed, uint8_t col, int n) {
+    const int columns = ed.cfg.screen_columns;
+    if (col >= columns) return 0;
+    return std::min(n, columns - col);
+}
+
+void put_field(Editor& ed, uint8_t col, const uint8_t* chars, int n) {
+    n = cells_on_row(ed, col, n);
+    if (n == 0) return;
+    move_to(ed, 0, col);
+    put_chars(ed, chars, n);
+}
+
+void put_flag(Editor& ed, uint8_t col, const char* word, bool shown) {
+    const uint8_t blanks[3] = {' ', ' ', ' '};
+    const uint8_t* chars = shown ? reinterpret_cast<const uint8_t*>(word) : blanks;
+    const int n = cells_on_row(ed, col, 3);
+    if (n == 0) return;
+    move_to(ed, 0, col);
+    highlight_on(ed);
+    put_chars(ed, chars, n);
+    highlight_off(ed);
+}
+
+// The character that shows a byte of a file name. Names come from outside, so control codes
+// are shown as the character 40h higher (as in the text window) and, on the terminal, bytes
+// outside printable ASCII as "?", so that no control byte reaches the terminal.
+uint8_t name_cell(const Editor& ed, uint8_t c) {
+    if (c < 0x20) return uint8_t(c + 0x40);
+    if (c >= 0x7F && !ibm_display(ed)) return '?';
+    return c;
+}
+
+// The last element of a path, cut to 18 characters and "~" when it is longer than 19.
+std::string shown_name(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    std::string element = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (element.size() > kLongestName) element = element.substr(0, kLongestName - 1) + "~";
+    return element;
+}
+
+}  // namespace
+
+void redraw_status_line(Editor& ed) {
+    // The template: a blank or "*", 23 blanks, "Pg 0     Ln 0     Cl 0" and 34 blanks.
+    uint8_t line[kTemplateLength + 1];
+    std::memset(line, ' ', kTemplateLength);
+    std::memcpy(line + 24, "Pg 0     Ln 0     Cl 0", 22);
+    line[0] = ed.second_file_active ? '*' : ' ';
+    line[cells_on_row(ed, 0, kTemplateLength)] = 0;
+    move_to(ed, 0, 0);
+    put_highlighted_line(ed, line);
+
+    highlight_on(ed);
+    const int cells = cells_on_row(ed, kNameColumn, kNameCells);
+    move_to(ed, 0, kNameColumn);
+    put_blanks(ed, cells);
+    move_to(ed, 0, kNameColumn);
+    const std::string name = shown_name(ed.active.file_name);
+    int room_left = cells_on_row(ed, kNameColumn, int(name.size()) + 4);
+    for (const char c : name) {
+        if (room_left-- <= 0) break;
+        put_char(ed, name_cell(ed, uint8_t(c)));
+    }
+    const uint8_t mode[4] = {' ', ' ', '/', ed.cfg.default_file_mode};
+    for (const uint8_t c : mode) {
+        if (room_left-- <= 0) break;
+        put_char(ed, c);
+    }
+    highlight_off(ed);
+
+    show_insert_flag(ed);
+    show_double_spacing_flag(ed);
+    show_margin_release_flag(ed);
+}
+
+void show_status_numbers(Editor& ed) {
+    uint8_t page[5], line[5], column[5];
+    format_number(ed.redraw.page_number, page);
+    format_number(ed.redraw.page_line, line);
+    format_number(ed.active.cursor_col, column);
+    force_output(ed);
+    highlight_on(ed);
+    put_field(ed, kPageColumn, page, 5);
+    put_field(ed, kLineColumn, line, 5);
+    put_field(ed, kColumnColumn, column, 5);
+    highlight_off(ed);
+    unforce_output(ed);
+}
+
+void show_insert_flag(Editor& ed) {
+    put_flag(ed, kInsertColumn, "INS", ed.cfg.default_insert != kNo);
+}
+
+void show_double_spacing_flag(Editor& ed) {
+    put_flag(ed, kDoubleSpacingColumn, "DS ", ed.active.double_spacing != kNo);
+}
+
+void show_margin_release_flag(Editor& ed) {
+    put_flag(ed, kMarginReleaseColumn, "MR ", ed.active.held_right_margin != 1);
+}
+
+void show_status_word(Editor& ed, const char* word, int length) {
+    const int n = cells_on_row(ed, kWordColumn, length);
+    if (n == 0) return;
+    move_to(ed, 0, kWordColumn);
+    highlight_on(ed);
+    put_chars(ed, reinterpret_cast<const uint8_t*>(word), n);
+    highlight_off(ed);
+}
+
+void page_length(Editor& ed) {
+    show_prompt(ed, "Page length: ");
+    const NumberResult n = read_number(ed, ed.cfg.page_length);
+    if (!n.ok) {
+        set_error(ed, error_general);
+        return;
+    }
+    ed.live_page_length = n.value;
+    redraw_top_line(ed);
+}
+
+}  // namespace jex

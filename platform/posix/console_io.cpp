@@ -1,0 +1,131 @@
+// The DOS console on the terminal: keys read without waiting and decoded, the wait for the
+// next key, and console output.
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix_platform.h"
+
+namespace jex {
+
+namespace {
+
+int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+constexpr uint8_t kBell = 0x07;
+// Room for the shell's message and more; console text beyond it is not kept.
+constexpr size_t kHeldTextLimit = 4096;
+
+} // namespace
+
+void PosixPlatform::read_input() {
+    const int64_t now = monotonic_ms();
+    // Keys already decoded are used up first; the terminal is read when they are gone, or
+    // when an ESC or a sequence waits for the bytes behind it.
+    if (!keys_.ready() || keys_.pending()) {
+        pollfd p{in_fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+            uint8_t buffer[256];
+            const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+            if (got > 0)
+                keys_.feed(buffer, size_t(got), now);
+            else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+                input_lost();
+        }
+    }
+    keys_.settle(now);
+}
+
+bool PosixPlatform::notice_resize() {
+    if (!terminal_.take_resize()) return false;
+    if (ibm_active_) {
+        uint8_t columns = 0, rows = 0;
+        terminal_.window_size(columns, rows);
+        display_.resize(columns, rows);
+    }
+    resize_pending_ = true;
+    return true;
+}
+
+bool PosixPlatform::console_poll(uint8_t& byte) {
+    read_input();
+    return keys_.take(byte);
+}
+
+uint8_t PosixPlatform::console_read() {
+    for (;;) {
+        uint8_t byte = 0;
+        if (console_poll(byte)) return byte;
+        wait_for_input(-1);
+    }
+}
+
+bool PosixPlatform::wait_for_input(int timeout_ms) {
+    notice_resize();
+    if (ibm_active_) display_.flush();
+    const int64_t start = monotonic_ms();
+    for (;;) {
+        read_input();
+        if (keys_.ready()) return true;
+        if (notice_resize()) return false;
+        const int64_t now = monotonic_ms();
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            const int64_t left = start + timeout_ms - now;
+            if (left <= 0) return false;
+            wait = int(left);
+        }
+        // An ESC alone is settled on time even while nothing else is typed.
+        const int settle = keys_.settle_in(now);
+        if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle;
+        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_.resize_fd(), POLLIN, 0}};
+        poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+    }
+}
+
+bool PosixPlatform::take_resize() {
+    notice_resize();
+    const bool resized = resize_pending_;
+    resize_pending_ = false;
+    return resized;
+}
+
+void PosixPlatform::console_write(const uint8_t* bytes, size_t count) {
+    if (!ibm_active_) {
+        write_out(bytes, count);
+        return;
+    }
+    // The IBM display owns the terminal's screen: the bell rings at once, text waits for the
+    // user's own screen.
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] == kBell)
+            write_out(&bytes[i], 1);
+        else if (held_console_text_.size() < kHeldTextLimit)
+            held_console_text_.push_back(bytes[i]);
+    }
+}
+
+void PosixPlatform::write_out(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(out_fd_, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd p{out_fd_, POLLOUT, 0};
+                poll(&p, 1, -1);
+                continue;
+            }
+            return; // the terminal is gone; there is no one left to tell
+        }
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+} // namespace jex

@@ -1,0 +1,121 @@
+#include "platform/posix/posix_platform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/posix/shell.h"
+#include "platform/posix/terminal_caps.h"
+
+namespace jex {
+
+namespace {
+
+// What a signal exit sends while the IBM display has the terminal, to give the user's screen
+// back without the display's help: CAN ends any escape sequence cut off halfway, then normal
+// attributes, the normal cursor, keypad and wrap as usual, the screen cleared and the alternate
+// screen left.
+std::string screen_exit_bytes(int out_fd) {
+    const TerminalCaps caps = load_terminal_caps(out_fd);
+    return "\x18" + caps.attributes_off + caps.cursor_normal + caps.cursor_style_reset +
+           caps.keypad_off + caps.wrap_on + caps.clear + caps.leave_alternate;
+}
+
+} // namespace
+
+PosixPlatform::PosixPlatform()
+    : in_fd_(STDIN_FILENO), out_fd_(STDOUT_FILENO), display_(out_fd_), terminal_(in_fd_, out_fd_) {}
+
+PosixPlatform::~PosixPlatform() {
+    leave_editor_mode();
+}
+
+VideoMode PosixPlatform::get_video_mode() {
+    return display_.get_video_mode();
+}
+uint8_t* PosixPlatform::video_memory() {
+    return display_.video_memory();
+}
+void PosixPlatform::set_cursor_position(uint8_t row, uint8_t col) {
+    display_.set_cursor_position(row, col);
+}
+void PosixPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                              uint8_t attribute) {
+    display_.scroll_up(top, left, bottom, right, attribute);
+}
+void PosixPlatform::scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                                uint8_t attribute) {
+    display_.scroll_down(top, left, bottom, right, attribute);
+}
+void PosixPlatform::set_video_mode(uint8_t mode) {
+    display_.set_video_mode(mode);
+}
+void PosixPlatform::set_cursor_type(uint8_t start_line, uint8_t end_line) {
+    display_.set_cursor_type(start_line, end_line);
+}
+bool PosixPlatform::load_8x8_font() {
+    return display_.load_8x8_font();
+}
+void PosixPlatform::flush_display() {
+    if (ibm_active_) display_.flush();
+}
+
+void PosixPlatform::enter_editor_mode(bool ibm_display) {
+    if (editor_mode_) return;
+    terminal_.enter();
+    terminal_.take_resize(); // the size is read now; older changes do not count
+    if (ibm_display) {
+        uint8_t columns = 0, rows = 0;
+        terminal_.window_size(columns, rows);
+        display_.start(columns, rows);
+        ibm_active_ = true;
+        terminal_.set_exit_bytes(screen_exit_bytes(out_fd_));
+    }
+    editor_mode_ = true;
+}
+
+void PosixPlatform::leave_editor_mode() {
+    if (!editor_mode_) return;
+    if (ibm_active_) {
+        terminal_.set_exit_bytes({});
+        display_.stop();
+        ibm_active_ = false;
+        write_out(held_console_text_.data(), held_console_text_.size());
+        held_console_text_.clear();
+    }
+    terminal_.leave();
+    editor_mode_ = false;
+}
+
+bool PosixPlatform::run_shell() {
+    const bool was_editing = editor_mode_;
+    const bool ibm = ibm_active_;
+    uint8_t columns = 0, rows = 0;
+    terminal_.window_size(columns, rows);
+    leave_editor_mode();
+    const bool started = run_user_shell();
+    if (was_editing) {
+        enter_editor_mode(ibm);
+        // A size changed while the shell ran counts as a resize the editor has to take in.
+        uint8_t now_columns = 0, now_rows = 0;
+        terminal_.window_size(now_columns, now_rows);
+        if (now_columns != columns || now_rows != rows) resize_pending_ = true;
+    }
+    return started;
+}
+
+void PosixPlatform::exit_process(int code) {
+    leave_editor_mode();
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+void PosixPlatform::input_lost() {
+    // Keys can no longer come: nothing more can be done than giving the terminal back.
+    leave_editor_mode();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+} // namespace jex

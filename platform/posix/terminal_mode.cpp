@@ -1,0 +1,210 @@
+#include "platform/posix/terminal_mode.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace jex {
+
+namespace {
+
+// The signals that end a terminal program, and the faults that end any program. After the
+// terminal is given back, each is left to what was there before (normally: the process ends).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
+                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+bool is_fault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+// Signal handlers can reach only process-wide data, so the terminal in raw mode keeps here
+// what they need to give it back. Written by TerminalMode while no handler can read a half
+// written field (the lengths and descriptors are stored last).
+struct SignalExit {
+    int in_fd = -1;
+    int out_fd = -1;
+    volatile sig_atomic_t have_mode = 0;
+    termios mode{}; // the user's mode
+    char exit_bytes[512] = {};
+    volatile sig_atomic_t exit_length = 0;
+    volatile sig_atomic_t resize_fd = -1;
+    bool installed[kSignalCount] = {};
+    struct sigaction previous[kSignalCount] = {};
+    bool resize_installed = false;
+    struct sigaction previous_resize = {};
+};
+
+SignalExit g_signal_exit;
+
+void write_raw(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+// Only async-signal-safe calls from here on.
+void give_terminal_back() {
+    const int n = g_signal_exit.exit_length;
+    if (n > 0) write_raw(g_signal_exit.out_fd, g_signal_exit.exit_bytes, size_t(n));
+    if (g_signal_exit.have_mode) tcsetattr(g_signal_exit.in_fd, TCSANOW, &g_signal_exit.mode);
+}
+
+void on_ending_signal(int sig, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    give_terminal_back();
+    for (int i = 0; i < kSignalCount; ++i)
+        if (kEndingSignals[i] == sig && g_signal_exit.installed[i])
+            sigaction(sig, &g_signal_exit.previous[i], nullptr);
+    // A fault happens again when the handler returns, now with the old disposition; a signal
+    // that was sent is sent again, and arrives once this handler has returned.
+    if (!is_fault(sig) || info == nullptr || info->si_code <= 0) raise(sig);
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    const int fd = g_signal_exit.resize_fd;
+    if (fd >= 0) {
+        const char b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &b, 1); // a full pipe says enough
+    }
+    errno = saved_errno;
+}
+
+void install_handlers(int resize_fd) {
+    for (int i = 0; i < kSignalCount; ++i) {
+        const int sig = kEndingSignals[i];
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // A signal ignored by whoever started JEX (nohup, a background job) stays ignored.
+        if (old.sa_handler == SIG_IGN && !is_fault(sig) && sig != SIGABRT) continue;
+        struct sigaction sa {};
+        sa.sa_sigaction = on_ending_signal;
+        sa.sa_flags = SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        for (const int other : kEndingSignals) sigaddset(&sa.sa_mask, other);
+        g_signal_exit.previous[i] = old;
+        g_signal_exit.installed[i] = true;
+        sigaction(sig, &sa, nullptr);
+    }
+    g_signal_exit.resize_fd = resize_fd;
+    struct sigaction sa {};
+    sa.sa_handler = on_resize;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, &g_signal_exit.previous_resize);
+    g_signal_exit.resize_installed = true;
+}
+
+void remove_handlers() {
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (!g_signal_exit.installed[i]) continue;
+        sigaction(kEndingSignals[i], &g_signal_exit.previous[i], nullptr);
+        g_signal_exit.installed[i] = false;
+    }
+    if (g_signal_exit.resize_installed) {
+        sigaction(SIGWINCH, &g_signal_exit.previous_resize, nullptr);
+        g_signal_exit.resize_installed = false;
+    }
+    g_signal_exit.resize_fd = -1;
+}
+
+bool set_mode(int fd, const termios& mode) {
+    while (tcsetattr(fd, TCSANOW, &mode) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+termios raw_mode(termios t) {
+    t.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+} // namespace
+
+TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+    if (pipe(resize_pipe_) != 0) {
+        resize_pipe_[0] = resize_pipe_[1] = -1;
+        return;
+    }
+    for (const int fd : resize_pipe_) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+TerminalMode::~TerminalMode() {
+    leave();
+    for (const int fd : resize_pipe_)
+        if (fd >= 0) ::close(fd);
+}
+
+void TerminalMode::enter() {
+    if (active_) return;
+    have_saved_ = isatty(in_fd_) && tcgetattr(in_fd_, &saved_) == 0;
+    g_signal_exit.have_mode = 0;
+    g_signal_exit.exit_length = 0;
+    g_signal_exit.in_fd = in_fd_;
+    g_signal_exit.out_fd = out_fd_;
+    if (have_saved_) {
+        g_signal_exit.mode = saved_;
+        g_signal_exit.have_mode = 1;
+    }
+    install_handlers(resize_pipe_[1]);
+    if (have_saved_) set_mode(in_fd_, raw_mode(saved_));
+    active_ = true;
+}
+
+void TerminalMode::leave() {
+    if (!active_) return;
+    // The mode goes back before the handlers are removed: a signal in between finds nothing
+    // left to restore but the mode again.
+    g_signal_exit.exit_length = 0;
+    if (have_saved_) set_mode(in_fd_, saved_);
+    remove_handlers();
+    g_signal_exit.have_mode = 0;
+    active_ = false;
+}
+
+void TerminalMode::set_exit_bytes(const std::string& bytes) {
+    g_signal_exit.exit_length = 0;
+    const size_t n = std::min(bytes.size(), sizeof g_signal_exit.exit_bytes);
+    std::memcpy(g_signal_exit.exit_bytes, bytes.data(), n);
+    g_signal_exit.exit_length = sig_atomic_t(n);
+}
+
+bool TerminalMode::take_resize() {
+    if (resize_pipe_[0] < 0) return false;
+    bool changed = false;
+    char buffer[64];
+    while (::read(resize_pipe_[0], buffer, sizeof buffer) > 0) changed = true;
+    return changed;
+}
+
+void TerminalMode::window_size(uint8_t& columns, uint8_t& rows) const {
+    winsize ws{};
+    if ((ioctl(out_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) &&
+        (ioctl(in_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0))
+        ws = winsize{};
+    columns = ws.ws_col == 0 ? 80 : uint8_t(std::min<int>(ws.ws_col, 255));
+    rows = ws.ws_row == 0 ? 25 : uint8_t(std::min<int>(ws.ws_row, 255));
+}
+
+} // namespace jex

@@ -1,0 +1,112 @@
+// Shows the cells of the emulated IBM display on the user's terminal. It keeps a picture of what
+// the terminal shows and sends only the difference, with the cheapest cursor moves it can find,
+// colours set only where they change, erase-to-end-of-line for trailing blanks, and region
+// scrolls for the BIOS scrolls it was told about.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/posix/terminal_caps.h"
+
+namespace jex {
+
+enum class CursorShape : uint8_t { terminal_default, underline, block };
+
+// What the adapter shows: `rows` rows of `columns` cells (character, attribute) at `cells`, and
+// the hardware cursor. Terminal rows and columns outside them are shown blank.
+struct DisplayFrame {
+    const uint8_t* cells;
+    int columns;
+    int rows;
+    int cursor_row, cursor_col;
+    bool cursor_visible;
+    CursorShape cursor_shape;
+};
+
+class TerminalRenderer {
+  public:
+    explicit TerminalRenderer(int out_fd) : out_fd_(out_fd) {}
+    ~TerminalRenderer() { stop(); }
+    TerminalRenderer(const TerminalRenderer&) = delete;
+    TerminalRenderer& operator=(const TerminalRenderer&) = delete;
+
+    // Takes over a terminal of `columns` x `rows` cells: alternate screen, keypad mode, cleared.
+    void start(TerminalCaps caps, int columns, int rows);
+    // Clears the screen and gives the terminal back as it was.
+    void stop();
+    bool started() const { return started_; }
+    // The terminal has a new size; the next render repaints everything.
+    void resize(int columns, int rows);
+    // Rows top..bottom (full width) were scrolled one line up or down, the new line blank in
+    // `attribute`: a hint that the next render may show by scrolling the terminal.
+    void note_scroll(int top, int bottom, bool up, uint8_t attribute);
+    // Brings the terminal up to date with `frame`, in one write.
+    void render(const DisplayFrame& frame);
+
+  private:
+    enum class ColourMode : uint8_t { sixteen, eight, mono };
+    struct PendingScroll {
+        int top, bottom;
+        int count; // lines up, negative for down
+        uint8_t attribute;
+    };
+    struct OutputMark {
+        size_t size;
+        uint16_t pen;
+        int row, col;
+        size_t sgr_end, sgr_params;
+    };
+
+    void set_pens();
+    uint32_t erased_key(uint16_t pen) const;
+    uint16_t default_pen() const;
+    void build_wanted(const DisplayFrame& frame);
+    void repaint_all();
+    void apply_scrolls();
+    bool send_scroll(const PendingScroll& scroll);
+    void shift_shown(const PendingScroll& scroll, uint32_t fill);
+    void update_row(int row);
+    bool erase_is_cheaper(int row, int col) const;
+    void put_cell(int row, int col);
+    void place_cursor(const DisplayFrame& frame);
+    void move_to(int row, int col);
+    bool vertical_move(int from, int to, bool after_cr, std::string& out) const;
+    bool horizontal_move(int row, int from, int to, std::string& out) const;
+    void set_pen(uint16_t pen);
+    void append_sgr(const std::string& sgr);
+    OutputMark mark() const;
+    void roll_back(const OutputMark& m);
+    void write_out();
+
+    int out_fd_;
+    bool started_ = false;
+    TerminalCaps caps_;
+    int columns_ = 0, rows_ = 0;
+    ColourMode colour_mode_ = ColourMode::mono;
+    uint16_t pens_[256] = {};    // attribute -> terminal pen
+    std::string foreground_[16]; // colour sequences by IBM colour
+    std::string background_[16];
+    bool wrap_disabled_ = false;   // auto-margin switched off while running
+    bool avoid_last_cell_ = false; // writing the bottom-right cell would scroll the screen
+
+    std::vector<uint32_t> shown_;  // what the terminal shows, as cell keys
+    std::vector<uint32_t> wanted_; // what it should show
+    std::vector<uint16_t> wanted_pen_;
+    bool full_repaint_ = true;
+    std::vector<PendingScroll> scrolls_;
+
+    // The terminal's state as sent so far.
+    uint16_t pen_ = 0;
+    int cur_row_ = -1, cur_col_ = 0; // row -1: unknown; col == columns_: waiting to wrap
+    int cursor_visible_ = -1;        // -1 unknown
+    CursorShape shape_sent_ = CursorShape::terminal_default;
+
+    std::string out_;
+    size_t sgr_end_ = std::string::npos; // out_ ends with an SGR sequence that can take more
+    size_t sgr_params_ = 0;              // where that sequence's parameters begin
+};
+
+} // namespace jex
