@@ -6,7 +6,7 @@ namespace {
 constexpr int kControlC = 0x03;
 constexpr int kCR = 0x0D;
 constexpr int kLF = 0x0A;
-}  // namespace
+} // namespace
 
 int Console::read_byte() {
     int b = input_byte();
@@ -39,4 +39,4 @@ std::optional<std::string> Console::read_line() {
     }
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

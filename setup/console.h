@@ -11,7 +11,7 @@ namespace jex::setup {
 constexpr int kEndOfInput = -1;
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     // The next key byte, without echo; kEndOfInput when no more input can come.
@@ -24,12 +24,12 @@ public:
 
     virtual void write(const uint8_t* bytes, size_t count) = 0;
 
-protected:
+  protected:
     // The next byte of input, or kEndOfInput.
     virtual int input_byte() = 0;
 
-private:
-    bool skip_lf_ = false;  // the previous line ended with a CR; an LF now belongs to it
+  private:
+    bool skip_lf_ = false; // the previous line ended with a CR; an LF now belongs to it
 };
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -10,13 +10,13 @@ uint8_t next_byte(Console& console) {
     return uint8_t(b);
 }
 
-}  // namespace
+} // namespace
 
 uint8_t read_raw_key(Console& console) {
     for (;;) {
         const uint8_t b = next_byte(console);
         if (b != 0x00) return b;
-        next_byte(console);  // the scan code of an extended key
+        next_byte(console); // the scan code of an extended key
     }
 }
 
@@ -26,7 +26,9 @@ uint8_t read_key(Console& console) {
     return b;
 }
 
-uint8_t uppercase(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c; }
+uint8_t uppercase(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 0x20) : c;
+}
 
 uint8_t read_key_with_echo(Console& console) {
     const uint8_t c = uppercase(read_key(console));
@@ -42,7 +44,9 @@ std::string read_file_name(Console& console) {
     return *name;
 }
 
-void put_char(Console& console, uint8_t c) { console.write(&c, 1); }
+void put_char(Console& console, uint8_t c) {
+    console.write(&c, 1);
+}
 
 void put_text(Console& console, const char* text) {
     size_t n = 0;
@@ -76,4 +80,4 @@ void show_decimal_byte(Console& console, uint8_t value) {
     put_char(console, uint8_t('0' + value % 10));
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -37,4 +37,4 @@ void show_char(Console& console, uint8_t c);
 void show_hex_byte(Console& console, uint8_t value);
 void show_decimal_byte(Console& console, uint8_t value);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -29,7 +29,9 @@ int hex_digit(uint8_t c) {
     return -1;
 }
 
-int decimal_digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+int decimal_digit(uint8_t c) {
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
 
 // The second digit of a hex pair whose first key is `first`; false when either is not a digit.
 bool finish_hex_pair(Console& console, uint8_t first, uint8_t& value) {
@@ -45,7 +47,7 @@ void show_hex_bytes(Console& console, const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i) show_hex_byte(console, bytes[i]);
 }
 
-}  // namespace
+} // namespace
 
 void enter_logical(Console& console, uint8_t& field) {
     put_char(console, field != 0 ? 'Y' : 'N');
@@ -140,7 +142,7 @@ void enter_fixed_bytes(Console& console, uint8_t* field, int length) {
             const uint8_t first = read_key_with_echo(console);
             if (first == kCR) {
                 if (i == 0) return true;
-                break;  // the rest stays zero
+                break; // the rest stays zero
             }
             if (!finish_hex_pair(console, first, typed[i])) return false;
         }
@@ -173,4 +175,4 @@ void enter_byte_string(Console& console, uint8_t& count, uint8_t* bytes, int cap
     });
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

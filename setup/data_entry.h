@@ -34,4 +34,4 @@ template <int N> void enter_byte_string(Console& console, ByteString<N>& field) 
 // DECIMAL on a field shown and entered as its stored value plus one.
 void enter_decimal_plus_one(Console& console, uint8_t& field);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -41,7 +41,7 @@ LoadResult read_whole_file(int fd, size_t expected_size, std::vector<uint8_t>& i
     }
 }
 
-}  // namespace
+} // namespace
 
 LoadResult load_executable(const std::string& name, std::vector<uint8_t>& image) {
     const int fd = ::open(name.c_str(), O_RDONLY);
@@ -68,4 +68,4 @@ bool write_executable(const std::string& name, const std::vector<uint8_t>& image
     return write_file_safely(name, image.data(), image.size());
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -23,4 +23,4 @@ std::optional<size_t> find_settings_block(const std::vector<uint8_t>& image);
 // Rewrites the file with the image, safely; false when it could not be written.
 bool write_executable(const std::string& name, const std::vector<uint8_t>& image);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -23,4 +23,4 @@ int jexsetup_main(int argc, char** argv) {
     return setup::run_jexsetup(console, name);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -35,12 +35,14 @@ void show_definition(Console& console, const uint8_t* definition) {
         put_text(console, "<>");
         return;
     }
-    if (length >= 2 && (keys[1] & kFlagBit) != 0) put_text(console, "<Q>");
-    else if ((keys[0] & kFlagBit) != 0) put_text(console, "<N>");
+    if (length >= 2 && (keys[1] & kFlagBit) != 0)
+        put_text(console, "<Q>");
+    else if ((keys[0] & kFlagBit) != 0)
+        put_text(console, "<N>");
     for (int i = 0; i < length; ++i) show_char(console, uint8_t(keys[i] & ~kFlagBit));
 }
 
-}  // namespace
+} // namespace
 
 void list_keys(Console& console, MacroKeyArea& area) {
     put_new_line(console);
@@ -73,11 +75,16 @@ void key_definitions_page(SetupSession& session) {
             const uint8_t key = uppercase(read_key(console));
             acted = true;
             if (key == kCR) return;
-            if (key == 'Z') macro_reset(area);
-            else if (key == 'R') read_key_file(session);
-            else if (key == 'W') write_key_file(session);
-            else if (key >= '0' && key <= '9') define_key(console, area, key - '0');
-            else acted = false;
+            if (key == 'Z')
+                macro_reset(area);
+            else if (key == 'R')
+                read_key_file(session);
+            else if (key == 'W')
+                write_key_file(session);
+            else if (key >= '0' && key <= '9')
+                define_key(console, area, key - '0');
+            else
+                acted = false;
         }
     }
 }
@@ -166,4 +173,4 @@ void write_key_file(SetupSession& session) {
     if (!write_file_safely(name, buffer, kKeyFileSize)) file_error(console);
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -19,4 +19,4 @@ void define_key(Console& console, MacroKeyArea& area, int key);
 void read_key_file(SetupSession& session);
 void write_key_file(SetupSession& session);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -39,7 +39,7 @@ bool run_choice(SetupSession& session, uint8_t key) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void show_help(Console& console) {
     static constexpr const char* kHelp[] = {
@@ -79,8 +79,9 @@ void main_menu(SetupSession& session) {
         put_new_line(console);
         put_new_line(console);
         put_text(console, "...Press <ESC> to see Main Menu");
-        while (read_key(console) != kEscape) {}
+        while (read_key(console) != kEscape) {
+        }
     }
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -10,4 +10,4 @@ void main_menu(SetupSession& session);
 
 void show_help(Console& console);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -8,24 +8,24 @@
 namespace jex::setup {
 
 class MemoryConsole : public Console {
-public:
+  public:
     explicit MemoryConsole(std::string input = "") : input_(std::move(input)) {}
 
     void write(const uint8_t* bytes, size_t count) override {
         output.append(reinterpret_cast<const char*>(bytes), count);
     }
 
-    std::string output;  // every byte written
+    std::string output; // every byte written
     size_t bytes_read() const { return next_; }
 
-protected:
+  protected:
     int input_byte() override {
         return next_ < input_.size() ? int(uint8_t(input_[next_++])) : kEndOfInput;
     }
 
-private:
+  private:
     std::string input_;
     size_t next_ = 0;
 };
 
-}  // namespace jex::setup
+} // namespace jex::setup

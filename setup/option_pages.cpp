@@ -24,7 +24,7 @@ void page_heading(Console& console, const char* text) {
     put_text(console, text);
 }
 
-}  // namespace
+} // namespace
 
 void installation_page(Console& console, ConfigBlock& block) {
     page_heading(console, "INSTALLATION:");
@@ -114,4 +114,4 @@ void restore_defaults(Console& console, ConfigBlock& block) {
     put_text(console, "  Done.");
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

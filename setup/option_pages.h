@@ -12,4 +12,4 @@ void option_page(Console& console, ConfigBlock& block);
 // Asks first; only "Y" puts back the whole block as shipped, key area and printer included.
 void restore_defaults(Console& console, ConfigBlock& block);
 
-}  // namespace jex::setup
+} // namespace jex::setup

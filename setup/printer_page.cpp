@@ -22,7 +22,7 @@ void file_error(Console& console) {
     put_new_line(console);
 }
 
-}  // namespace
+} // namespace
 
 void printer_page(SetupSession& session) {
     Console& console = session.console;
@@ -115,4 +115,4 @@ void edit_printer_install(Console& console, PrinterInstall& printer) {
     }
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

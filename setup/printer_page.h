@@ -14,4 +14,4 @@ void read_printer_file(SetupSession& session);
 void write_printer_file(SetupSession& session);
 void edit_printer_install(Console& console, PrinterInstall& printer);
 
-}  // namespace jex::setup
+} // namespace jex::setup

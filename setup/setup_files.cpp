@@ -25,7 +25,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
 
 std::string resolved_name(const std::string& name) {
     char* resolved = realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) return name;  // a new file: created under the name as given
+    if (resolved == nullptr) return name; // a new file: created under the name as given
     std::string result(resolved);
     std::free(resolved);
     return result;
@@ -58,7 +58,7 @@ void flush_directory(const std::string& directory) {
     ::close(fd);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, size_t capacity) {
     const int fd = ::open(name.c_str(), O_RDONLY);
@@ -106,4 +106,4 @@ bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t cou
     return true;
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

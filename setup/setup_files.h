@@ -20,4 +20,4 @@ std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, 
 // old file is left as it was and false is returned.
 bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -18,10 +18,10 @@ constexpr size_t kFileBufferSize = 1024;
 struct SetupSession {
     Console& console;
     std::string exe_name{};
-    std::vector<uint8_t> exe_image{};// the whole executable as read
-    size_t block_offset = 0;         // where the settings block starts in exe_image
+    std::vector<uint8_t> exe_image{}; // the whole executable as read
+    size_t block_offset = 0;          // where the settings block starts in exe_image
     ConfigBlock working_block{};
-    std::array<uint8_t, kFileBufferSize> file_buffer{};  // JXP and JXK files
+    std::array<uint8_t, kFileBufferSize> file_buffer{}; // JXP and JXK files
 };
 
 // The block as shipped, with macro_free 0 (it is recounted before any use): what Restore
@@ -32,4 +32,4 @@ constexpr ConfigBlock default_block() {
     return block;
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -18,7 +18,7 @@ int fail(Console& console, const char* message) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int run_jexsetup(Console& console, const std::string& exe_name) {
     put_new_line(console);
@@ -53,4 +53,4 @@ int run_jexsetup(Console& console, const std::string& exe_name) {
     return 0;
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -11,4 +11,4 @@ namespace jex::setup {
 // Always returns the exit code 0, after a failure or an abort as well.
 int run_jexsetup(Console& console, const std::string& exe_name);
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -31,9 +31,10 @@ void restore_terminal() {
 
 // Control-C typed into a file name (or SIGINT from outside): the abort of a key prompt.
 void on_interrupt(int) {
+    if (::write(g_restore.output_fd, kAborted, sizeof kAborted - 1) < 0) {
+        // Nowhere left to show it; the program ends all the same.
+    }
     restore_terminal();
-    ssize_t ignored = ::write(g_restore.output_fd, kAborted, sizeof kAborted - 1);
-    (void)ignored;
     _exit(0);
 }
 
@@ -51,7 +52,8 @@ void install_handler(int signal_number, void (*handler)(int), struct sigaction* 
 }
 
 termios raw_modes(termios t) {
-    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_iflag &=
+        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     t.c_oflag &= ~tcflag_t(OPOST);
     t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
@@ -69,10 +71,10 @@ termios line_modes(termios t) {
     return t;
 }
 
-}  // namespace
+} // namespace
 
-TerminalConsole::TerminalConsole(int input_fd, int output_fd)
-    : in_(input_fd), out_(output_fd), terminal_(isatty(input_fd) && tcgetattr(input_fd, &saved_) == 0) {
+TerminalConsole::TerminalConsole(int input_fd, int output_fd) : in_(input_fd), out_(output_fd) {
+    terminal_ = isatty(in_) && tcgetattr(in_, &saved_) == 0;
     g_restore.output_fd = out_;
     if (terminal_) {
         g_restore.fd = in_;
@@ -109,7 +111,7 @@ void TerminalConsole::flush() {
     while (done < pending_.size()) {
         const ssize_t n = ::write(out_, pending_.data() + done, pending_.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the output is gone; nothing more can be shown
+        if (n <= 0) break; // the output is gone; nothing more can be shown
         done += size_t(n);
     }
     pending_.clear();
@@ -119,7 +121,8 @@ int TerminalConsole::read_one(int timeout_ms) {
     if (timeout_ms >= 0) {
         pollfd p{in_, POLLIN, 0};
         int r;
-        while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {}
+        while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+        }
         if (r == 0) return kTimedOut;
     }
     uint8_t b;
@@ -154,7 +157,7 @@ int TerminalConsole::input_byte() {
     for (;;) {
         const int b = read_one(-1);
         if (!terminal_) return b;
-        if (b == 0) continue;  // Ctrl-@: an extended key of its own
+        if (b == 0) continue; // Ctrl-@: an extended key of its own
         if (b != kEsc) return b;
         const int next = read_one(kEscapeTimeoutMs);
         if (next == kTimedOut) return kEsc;
@@ -162,7 +165,7 @@ int TerminalConsole::input_byte() {
             drop_escape_sequence(next);
             continue;
         }
-        lookahead_ = next;  // kEndOfInput too: it is reported after the ESC
+        lookahead_ = next; // kEndOfInput too: it is reported after the ESC
         return kEsc;
     }
 }
@@ -187,8 +190,10 @@ std::optional<std::string> TerminalConsole::read_line() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t i = 0; i < n && !ended; ++i) {
-            if (buffer[i] == '\n') ended = true;
-            else line += buffer[i];
+            if (buffer[i] == '\n')
+                ended = true;
+            else
+                line += buffer[i];
         }
     }
     const termios raw = raw_modes(saved_);
@@ -197,4 +202,4 @@ std::optional<std::string> TerminalConsole::read_line() {
     return line;
 }
 
-}  // namespace jex::setup
+} // namespace jex::setup

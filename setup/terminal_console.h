@@ -15,7 +15,7 @@
 namespace jex::setup {
 
 class TerminalConsole : public Console {
-public:
+  public:
     TerminalConsole(int input_fd = 0, int output_fd = 1);
     ~TerminalConsole() override;
     TerminalConsole(const TerminalConsole&) = delete;
@@ -25,22 +25,22 @@ public:
     void write(const uint8_t* bytes, size_t count) override;
     void flush();
 
-protected:
+  protected:
     int input_byte() override;
 
-private:
-    int read_one(int timeout_ms);  // a byte, kEndOfInput, or kTimedOut
+  private:
+    int read_one(int timeout_ms); // a byte, kEndOfInput, or kTimedOut
     void drop_escape_sequence(int introducer);
 
     static constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
     int in_;
     int out_;
-    bool terminal_;
-    termios saved_{};  // the terminal's modes at start
-    struct sigaction saved_actions_[std::size(kHandledSignals)] {};
+    bool terminal_ = false;
+    termios saved_{}; // the terminal's modes at start
+    struct sigaction saved_actions_[std::size(kHandledSignals)]{};
     int lookahead_ = -1;  // a byte read after an ESC that was not a key sequence
-    std::string pending_;  // output not yet sent
+    std::string pending_; // output not yet sent
 };
 
-}  // namespace jex::setup
+} // namespace jex::setup

@@ -4,7 +4,14 @@
 
 #include "editor/core/command_loop.h"
 #include "editor/core/startup.h"
+#include "editor/format/margins.h"
+#include "editor/screen/status_line.h"
+#include "editor/screen/window.h"
+#include "editor/text/blocks.h"
+#include "editor/text/cursor_movement.h"
 #include "editor/text/editing.h"
+#include "editor/text/find_replace.h"
+#include "editor/text/tabs.h"
 
 namespace jex {
 
@@ -18,36 +25,113 @@ constexpr CommandTable make_table(Command default_command,
 // Main table: keys after to_arrows; default: insert the character.
 constexpr std::initializer_list<CommandEntry> main_entries = {
     {0x00, do_nothing}, // code 00h, as a stored macro may hold
+    {0x01, word_left},             // ^A
+    {0x03, page_down},             // ^C
+    {0x06, word_right},            // ^F
+    {0x07, delete_right_command},  // ^G
+    {0x08, character_left},        // ^H
+    {0x09, tab_key},               // ^I, Tab
+    {0x0A, help_screens}, // ^J
     {0x0B, k_prefix},   // ^K
+    {0x0C, repeat_command},        // ^L
+    {0x0D, cr_key},                // ^M, Enter
+    {0x0E, insert_line_end_after}, // ^N
     {0x0F, o_prefix},   // ^O
+    {0x10, insert_code},           // ^P
     {0x11, q_prefix},   // ^Q
+    {0x12, page_up},               // ^R
+    {0x14, delete_word},           // ^T
+    {0x15, undelete_char},         // ^U
+    {0x16, toggle_insert}, // ^V
+    {0x17, scroll_up_line},        // ^W
+    {0x19, delete_line},           // ^Y
+    {0x1A, scroll_down_line},      // ^Z
     {0x1B, esc_prefix}, // ESC
+    {0x1C, repeat_command},        // ^\ (1Ch)
+    {0x92, toggle_43_lines}, // Alt-E
+    {0xC7, window_top},            // Home
+    {0xC8, cursor_up},             // Up, ^E
+    {0xC9, page_up},               // PgUp
+    {0xCB, character_left},        // Left, ^S
+    {0xCD, character_right},       // Right, ^D
+    {0xCF, window_bottom},         // End
+    {0xD0, cursor_down},           // Down, ^X
+    {0xD1, page_down},             // PgDn
+    {0xD2, toggle_insert},   // Ins
+    {0xD3, delete_left_command},   // Del, DEL
+    {0xF3, word_left},             // Ctrl-Left
+    {0xF4, word_right},            // Ctrl-Right
+    {0xF5, file_end},              // Ctrl-End
+    {0xF7, file_top},              // Ctrl-Home
 };
 
 // ^Q table: keys after to_control and to_arrows_h.
 constexpr std::initializer_list<CommandEntry> q_entries = {
+    {0xD3, delete_to_line_start}, // ^Q Del, ^Q DEL
+    {0xC8, window_top},           // ^QE, ^Q Up
+    {0xD0, window_bottom},        // ^QX, ^Q Down
+    {0xCD, line_end},             // ^QD, ^Q Right
+    {0xCB, line_start},           // ^QS, ^QH, ^Q Left
+    {0x01, replace_command},      // ^QA
+    {0x02, go_to_block_start},    // ^QB
+    {0x03, file_end},             // ^QC
+    {0x06, find_command},         // ^QF
+    {0x10, next_place_marker},    // ^QP
+    {0x12, file_top},             // ^QR
+    {0x15, undelete_line},        // ^QU
+    {0x19, delete_to_line_end},   // ^QY
     {0x1B, do_nothing}, // ^Q ESC
     {0x20, do_nothing}, // ^Q space
 };
 
 // ^O table: keys after to_control and to_up_only.
 constexpr std::initializer_list<CommandEntry> o_entries = {
+    {0xC8, make_top_line},          // ^OE, ^O Up
+    {0x04, toggle_hard_cr_display}, // ^OD
+    {0x08, toggle_hyphenation},     // ^OH
+    {0x09, set_tab_stop},           // ^OI
+    {0x0C, set_left_margin},        // ^OL
+    {0x0E, clear_tab_stop},         // ^ON
+    {0x10, page_length},            // ^OP
+    {0x12, set_right_margin},       // ^OR
+    {0x14, toggle_ruler},           // ^OT
+    {0x16, toggle_variable_tabs},   // ^OV
+    {0x17, toggle_window_split},    // ^OW
+    {0x18, margin_release},         // ^OX
+    {0x1A, zap_screen},             // ^OZ
     {0x1B, do_nothing}, // ^O ESC
     {0x20, do_nothing}, // ^O space
 };
 
 // ^K table: keys after to_control.
 constexpr std::initializer_list<CommandEntry> k_entries = {
-    {0x11, quit},       // ^KQ
+    {0x02, mark_begin},    // ^KB
+    {0x03, copy_block},    // ^KC
+    {0x09, memory_info},   // ^KI
+    {0x0B, mark_end},      // ^KK
+    {0x11, quit},          // ^KQ
+    {0x15, unmark_block},  // ^KU
+    {0x16, move_block},    // ^KV
+    {0x18, save_and_exit}, // ^KX
+    {0x19, delete_block},  // ^KY
     {0x1B, do_nothing}, // ^K ESC
     {0x20, do_nothing}, // ^K space
 };
 
 // ESC table: keys after to_arrows_h and to_upper; default: to_control, then the ^K table.
-constexpr std::initializer_list<CommandEntry> esc_entries = {};
+constexpr std::initializer_list<CommandEntry> esc_entries = {
+    {0xC8, scroll_up_quarter},   // ESC Up, ESC ^E
+    {0xD0, scroll_down_quarter}, // ESC Down, ESC ^X
+    {0xCD, shift_view_right},    // ESC Right, ESC ^D
+    {0xCB, shift_view_left},     // ESC Left, ESC ^S, ESC ^H
+    {0x44, delete_block},        // ESC D
+    {0x48, help_screens}, // ESC H
+    {0x54, mark_end},            // ESC T
+};
 
 // Alt table (ESC ESC): keys after to_letter.
 constexpr std::initializer_list<CommandEntry> alt_entries = {
+    {0x45, toggle_43_lines}, // E
     {0x1B, do_nothing}, // ESC
     {0x20, do_nothing}, // space
 };

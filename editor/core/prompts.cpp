@@ -79,7 +79,10 @@ int read_line(Editor& ed, uint8_t input_limit) {
         case kCtrlX:
             while (length > 0) erase_last(ed, length);
             break;
-        case kCtrlU: abort_to_command_level(ed);
+        case kCtrlU:
+            // The command is abandoned, and with it the answer begun.
+            ed.prompt.prompt_buffer[0] = 0;
+            abort_to_command_level(ed);
         case kCR: ed.prompt.prompt_buffer[length] = 0; return length;
         default:
             // Extended keys are ignored, and so is a 00h from a macro.

@@ -215,7 +215,7 @@ bool replace_step(Editor& ed) {
         case ReplaceAnswer::escape: return false;
         case ReplaceAnswer::no:
             for (int i = 0; i < fs.find_length; ++i) cursor_right(ed);
-            return true;
+            return ed.error == error_none; // a move that found no room stops the loop
         case ReplaceAnswer::all:
             hold_output(ed);
             fs.output_held = true;

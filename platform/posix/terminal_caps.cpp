@@ -1,8 +1,18 @@
 #include "platform/posix/terminal_caps.h"
 
-// term.h defines every capability name as a macro; it is included here only.
+// term.h defines every capability name as a macro; it is included here only, and the names
+// that TerminalCaps uses as well are taken back.
 #include <curses.h>
 #include <term.h>
+#undef back_color_erase
+#undef carriage_return
+#undef column_address
+#undef cursor_address
+#undef cursor_invisible
+#undef cursor_normal
+#undef delete_line
+#undef insert_line
+#undef row_address
 
 namespace jex {
 
@@ -62,6 +72,7 @@ TerminalCaps ansi_caps() {
     c.delete_line1 = "\x1b[M";
     c.insert_line = "\x1b[%p1%dL";
     c.delete_line = "\x1b[%p1%dM";
+    c.insert_char = "\x1b[%p1%d@";
     c.attributes_off = "\x1b[m";
     c.bold = "\x1b[1m";
     c.reverse = "\x1b[7m";
@@ -117,6 +128,8 @@ TerminalCaps load_terminal_caps(int fd) {
     c.delete_line1 = string_cap("dl1");
     c.insert_line = string_cap("il");
     c.delete_line = string_cap("dl");
+    c.insert_char1 = string_cap("ich1");
+    c.insert_char = string_cap("ich");
     c.attributes_off = string_cap("sgr0");
     c.bold = string_cap("bold");
     c.reverse = string_cap("rev");

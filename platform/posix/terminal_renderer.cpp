@@ -413,18 +413,43 @@ bool TerminalRenderer::erase_is_cheaper(int row, int col) const {
 void TerminalRenderer::put_cell(int row, int col) {
     const size_t i = size_t(row) * size_t(columns_) + size_t(col);
     const bool last_column = col == columns_ - 1;
-    if (avoid_last_cell_ && last_column && row == rows_ - 1) return;
+    if (avoid_last_cell_ && last_column && row == rows_ - 1) {
+        put_last_cell(row, col);
+        return;
+    }
     move_to(row, col);
-    const uint8_t ch = key_char(wanted_[i]);
-    if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen_[i]);
-    out_ += glyph(ch);
-    shown_[i] = wanted_[i];
+    write_glyph(i);
     if (!last_column)
         cur_col_ = col + 1;
     else if (caps_.auto_margin && !caps_.wrap_glitch && !wrap_disabled_)
         cur_row_ = -1; // wrapped already (or not, on a wider terminal): unknown
     else
         cur_col_ = columns_; // stays at the margin until the next character or a CR
+}
+
+void TerminalRenderer::write_glyph(size_t i) {
+    const uint8_t ch = key_char(wanted_[i]);
+    if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen_[i]);
+    out_ += glyph(ch);
+    shown_[i] = wanted_[i];
+}
+
+// The bottom-right cell of a terminal that wraps (and scrolls) as soon as it is written: the
+// character goes into the cell before it and is pushed right by inserting a character there,
+// which is then written as well.
+void TerminalRenderer::put_last_cell(int row, int col) {
+    const std::string insert =
+        !caps_.insert_char1.empty() ? caps_.insert_char1 : expand_cap(caps_.insert_char, 1);
+    if (col == 0 || insert.empty()) return; // it cannot be written safely: it stays as it is
+    const size_t i = size_t(row) * size_t(columns_) + size_t(col);
+    move_to(row, col - 1);
+    write_glyph(i);
+    cur_col_ = col;
+    move_to(row, col - 1);
+    out_ += insert;
+    sgr_end_ = std::string::npos;
+    write_glyph(i - 1);
+    cur_col_ = col;
 }
 
 void TerminalRenderer::place_cursor(const DisplayFrame& frame) {

@@ -71,6 +71,8 @@ class TerminalRenderer {
     void update_row(int row);
     bool erase_is_cheaper(int row, int col) const;
     void put_cell(int row, int col);
+    void write_glyph(size_t i);
+    void put_last_cell(int row, int col);
     void place_cursor(const DisplayFrame& frame);
     void move_to(int row, int col);
     bool vertical_move(int from, int to, bool after_cr, std::string& out) const;

@@ -42,7 +42,9 @@ Bytes block_bytes(const ConfigBlock& block) {
     return Bytes(p, p + sizeof block);
 }
 
-ConfigBlock shipped_block() { return shipped_settings().config; }
+ConfigBlock shipped_block() {
+    return shipped_settings().config;
+}
 
 Bytes fake_executable(size_t before, size_t after, const ConfigBlock& block) {
     Bytes file;
@@ -77,4 +79,4 @@ std::string visible(const std::string& output) {
     return text;
 }
 
-}  // namespace jex::test
+} // namespace jex::test

@@ -13,7 +13,7 @@ namespace jex::test {
 using Bytes = std::vector<uint8_t>;
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,7 +21,7 @@ public:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
 };
 
@@ -46,4 +46,4 @@ SetupRun run_setup(const std::string& exe_name, const std::string& keys);
 // The printable form of console output: CR LF as "\n", other control codes as <hex>.
 std::string visible(const std::string& output);
 
-}  // namespace jex::test
+} // namespace jex::test

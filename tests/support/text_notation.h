@@ -54,4 +54,4 @@ inline std::string marked_text(const Editor& ed) {
     return raw_to_notation(raw_before(ed)) + "|" + raw_to_notation(raw_after(ed));
 }
 
-}  // namespace jex::test
+} // namespace jex::test

@@ -70,8 +70,12 @@ TEST_F(BlocksTest, LocateBlockFlagsAndOffsets) {
         auto offset = [&](Where w) {
             return uint16_t(w.before ? f.text_start + w.index : f.after_start + w.index);
         };
-        if (c.first_found) EXPECT_EQ(b.first, offset(c.first));
-        if (c.second_found) EXPECT_EQ(b.second, offset(c.second));
+        if (c.first_found) {
+            EXPECT_EQ(b.first, offset(c.first));
+        }
+        if (c.second_found) {
+            EXPECT_EQ(b.second, offset(c.second));
+        }
     }
 }
 
@@ -219,6 +223,50 @@ TEST_F(BlocksTest, NextPlaceMarkerVisitsMarkersInOrderAndWraps) {
     }
     EXPECT_EQ(apply(next_place_marker, "ab|c"), "ab|c");
     EXPECT_EQ(ed.error, error_general);
+}
+
+// The commands on their keys, typed into a running editor.
+TEST(BlockKeys, CommandsOnTheirKeys) {
+    const std::string k = ctrl('K'), q = ctrl('Q'), right = ctrl('D'), esc = "\x1b";
+    struct KeyCase {
+        const char* text;
+        std::string keys;
+        const char* after;
+    };
+    const KeyCase cases[] = {
+        {"|abcdef", k + "B" + right + right + right + k + "K" + right + right + k + "C",
+         "#abc#de|abcf"},
+        {"ab|cd", k + "b", "ab#|cd"},
+        {"#ab|cd", esc + "T", "#ab#|cd"},
+        {"#ab|cd", k + ctrl('K'), "#ab#|cd"},
+        {"x#ab#|cd", k + "Y", "x|cd"},
+        {"x#ab#|cd", esc + "D", "x|cd"},
+        {"x#ab#c|d", k + "V", "xc|abd"},
+        {"x#ab#c|d", k + "C", "x#ab#c|abd"},
+        {"#a#|b", k + "U", "a|b"},
+        {"a#b|c#", q + "B", "a#|bc#"},
+        {"|a@b", q + "P", "a@|b"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " -> " + c.after);
+        EditorRun run;
+        run.start();
+        put_marked_text(run.ed(), c.text);
+        run.platform.type(c.keys);
+        run.resume();
+        EXPECT_EQ(marked_text(run.ed()), c.after);
+        EXPECT_EQ(run.ed().error, error_none);
+    }
+}
+
+TEST(BlockKeys, ErrorIsShown) {
+    EditorRun run;
+    run.start();
+    put_marked_text(run.ed(), "ab|c#d");
+    run.platform.type(ctrl('K') + "K");
+    run.resume();
+    EXPECT_EQ(marked_text(run.ed()), "ab|c#d");
+    EXPECT_NE(run.row(1).find("[[[ Error ]]]"), std::string::npos);
 }
 
 } // namespace

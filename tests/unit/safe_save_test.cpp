@@ -62,6 +62,16 @@ TEST_F(SafeSave, PermissionBitsAreKept) {
     EXPECT_EQ(info("script.sh").st_mode & 07777, 0750u);
 }
 
+TEST_F(SafeSave, OwnerAndGroupAreKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    platform.write_file("theirs.txt", "old");
+    ASSERT_EQ(chown("theirs.txt", 1234, 5678), 0);
+    ASSERT_TRUE(save("theirs.txt", "new", nullptr));
+    EXPECT_EQ(info("theirs.txt").st_uid, 1234u);
+    EXPECT_EQ(info("theirs.txt").st_gid, 5678u);
+    EXPECT_EQ(read("theirs.txt"), "new");
+}
+
 TEST_F(SafeSave, SymbolicLinkIsSavedThrough) {
     mkdir("real", 0755);
     platform.write_file("real/data.txt", "old");

@@ -18,7 +18,7 @@ namespace {
 using setup::TerminalConsole;
 
 class Pty {
-public:
+  public:
     Pty() {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master, 0);
@@ -70,12 +70,18 @@ TEST(SetupTerminal, KeySequencesOfExtendedKeysAreDropped) {
     Pty pty;
     TerminalConsole console(pty.slave, pty.slave);
     // Up arrow, F1, Ctrl-Right, Ctrl-@: dropped whole.
-    pty.type(std::string("\x1b[A" "\x1bOP" "\x1b[1;5C" "\x00" "x", 15));
+    pty.type(std::string("\x1b[A"
+                         "\x1bOP"
+                         "\x1b[1;5C"
+                         "\x00"
+                         "x",
+                         15));
     EXPECT_EQ(console.read_byte(), 'x');
     pty.type("\x1b");
-    EXPECT_EQ(console.read_byte(), 0x1B);  // ESC alone is the ESC key
-    pty.type("\x1b" "5");
-    EXPECT_EQ(console.read_byte(), 0x1B);  // ESC and another key: both
+    EXPECT_EQ(console.read_byte(), 0x1B); // ESC alone is the ESC key
+    pty.type("\x1b"
+             "5");
+    EXPECT_EQ(console.read_byte(), 0x1B); // ESC and another key: both
     EXPECT_EQ(console.read_byte(), '5');
 }
 
@@ -104,7 +110,7 @@ TEST(SetupTerminal, SignalsRestoreTheTerminal) {
             const uint8_t ready = '!';
             console.write(&ready, 1);
             console.flush();
-            console.read_byte();  // waits until the signal comes
+            console.read_byte(); // waits until the signal comes
             _exit(3);
         }
         ASSERT_EQ(pty.screen(), "!");
@@ -139,5 +145,5 @@ TEST(SetupTerminal, APipeDeliversBytesAsTheyCome) {
     close(fds[0]);
 }
 
-}  // namespace
-}  // namespace jex::test
+} // namespace
+} // namespace jex::test

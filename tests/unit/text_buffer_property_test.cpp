@@ -20,7 +20,7 @@ using test::expanded_text;
 using test::raw_before;
 
 constexpr uint8_t kTabSpacing = 7;
-constexpr int kWindowRow = 100;  // the cursor is kept away from the window edges
+constexpr int kWindowRow = 100; // the cursor is kept away from the window edges
 
 struct Model {
     std::string text;
@@ -55,7 +55,7 @@ struct Model {
 };
 
 class BufferRun {
-public:
+  public:
     BufferRun(uint32_t store, unsigned seed) : random_(seed) {
         platform_.memory_limit = store;
         settings_.config.screen_lines = 200;
@@ -65,21 +65,30 @@ public:
 
     void step() {
         const int op = pick(0, 99);
-        if (op < 30) insert(true);
-        else if (op < 40) insert(false);
-        else if (op < 52) erase_right();
-        else if (op < 58) erase_left();
-        else if (op < 64) erase_and_undelete();
-        else if (op < 76) single_move(pick(0, 1) == 0);
-        else if (op < 84) long_move();
-        else if (op < 86) pack();
-        else recount_line_number(ed_);
+        if (op < 30)
+            insert(true);
+        else if (op < 40)
+            insert(false);
+        else if (op < 52)
+            erase_right();
+        else if (op < 58)
+            erase_left();
+        else if (op < 64)
+            erase_and_undelete();
+        else if (op < 76)
+            single_move(pick(0, 1) == 0);
+        else if (op < 84)
+            long_move();
+        else if (op < 86)
+            pack();
+        else
+            recount_line_number(ed_);
         ed_.active.cursor_row = kWindowRow;
         ed_.error = error_none;
         check();
     }
 
-private:
+  private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
     uint8_t random_char() {
@@ -103,6 +112,7 @@ private:
             return;
         }
         if (before) ++next.cursor;
+        if (before && c == kCR) line_down(ed_); // callers keep the line number
         model_ = next;
     }
 
@@ -156,7 +166,8 @@ private:
             model_.cursor -= expanded_length(passed);
         } else if (count_after(ed_) != 0) {
             const uint16_t to = uint16_t(pick(f.after_start, f.text_end));
-            const std::string passed = test::raw_after(ed_).substr(0, size_t(to - f.after_start + 1));
+            const std::string passed =
+                test::raw_after(ed_).substr(0, size_t(to - f.after_start + 1));
             ed_.saved_position = f.before_end;
             move_cursor_forward_to(ed_, to);
             count_lines_since(ed_);
@@ -191,7 +202,7 @@ private:
         ASSERT_EQ(expanded_length(raw_before(ed_)), model_.cursor);
         ASSERT_EQ(f.line_number, model_.line_number());
         ASSERT_EQ(column_of_cursor(ed_), model_.column());
-        ASSERT_EQ(f.line_number, model_.line_number());  // no line was broken
+        ASSERT_EQ(f.line_number, model_.line_number()); // no line was broken
     }
 
     test::TestPlatform platform_;
@@ -208,8 +219,8 @@ TEST(TextBufferProperty, RandomEditsAgreeWithAPlainString) {
         int steps;
     };
     // Tiny stores keep the buffer full, so packing and "Out of Memory" come up all the time.
-    const Run runs[] = {{32, 1, 4000}, {48, 2, 4000}, {64, 3, 4000}, {256, 4, 6000},
-                        {65536, 5, 6000}};
+    const Run runs[] = {
+        {32, 1, 4000}, {48, 2, 4000}, {64, 3, 4000}, {256, 4, 6000}, {65536, 5, 6000}};
     for (const Run& run : runs) {
         SCOPED_TRACE("store " + std::to_string(run.store));
         BufferRun r(run.store, run.seed);
@@ -223,5 +234,5 @@ TEST(TextBufferProperty, RandomEditsAgreeWithAPlainString) {
     }
 }
 
-}  // namespace
-}  // namespace jex
+} // namespace
+} // namespace jex

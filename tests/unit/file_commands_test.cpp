@@ -1,0 +1,221 @@
+// The ^K file commands, driven by keys on the test platform: the directory listing, erase,
+// read, save with backups, block write, rename and load.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/screen/display.h"
+#include "tests/support/editor_harness.h"
+
+namespace jex {
+namespace {
+
+using test::ctrl;
+using test::EditorRun;
+
+const std::string kK = ctrl('K');
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The first text row, where prompts and messages go.
+int message_row(EditorRun& r) {
+    return first_text_row(r.ed());
+}
+
+TEST(Directory, ListsMatchingFilesInFifteenColumnEntries) {
+    EditorRun r;
+    for (const char* name : {"notes.txt", "README", "a.c", ".hidden"})
+        r.platform.write_file(name, "");
+    r.platform.write_file("verylongname.text", "");
+    mkdir((r.platform.directory + "/sub").c_str(), 0755);
+    r.platform.write_file("sub/inner.txt", "");
+    r.platform.type(kK + "f\r"); // the script ends while the listing waits for ESC or space
+    r.start();
+    const int row = message_row(r) + 1;
+    EXPECT_EQ(r.row(row), std::string("README  .      ") + "a       .c     " + "notes   .txt   " +
+                              "verylon~.te~   " + std::string(20, ' '));
+    EXPECT_EQ(r.row(row + 1), std::string(80, '-'));
+
+    r.platform.type(" " + kK + "f" + "sub\r");
+    r.resume();
+    EXPECT_EQ(trimmed(r.row(row)), "inner   .txt");
+    r.platform.type(" " + kK + "f" + "sub/\r");
+    r.resume();
+    EXPECT_EQ(trimmed(r.row(row)), "inner   .txt");
+}
+
+TEST(Directory, StopsWithDotsWhenTheWindowIsFull) {
+    EditorRun r(80, 8); // a window of 7 rows: 5 rows of entries below the prompt
+    r.settings.config.default_ruler = kNo;
+    for (int i = 0; i < 30; ++i) r.platform.write_file("f" + std::to_string(10 + i), "");
+    r.platform.type(kK + "f\r");
+    r.start();
+    const int row = message_row(r) + 1;
+    EXPECT_EQ(r.row(row).substr(0, 15), "f10     .      ");
+    EXPECT_EQ(trimmed(r.row(row + 4)).substr(60), "f34     .      ...");
+    EXPECT_EQ(r.row(row + 5), std::string(80, '-'));
+}
+
+TEST(Directory, MissingDirectoryIsAnError) {
+    EditorRun r;
+    r.platform.type(kK + "f" + "nowhere\r");
+    r.start();
+    EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_NE(r.row(message_row(r)).find("Error"), std::string::npos);
+}
+
+TEST(EraseFile, DeletesTheNamedFileAndKeepsTheName) {
+    EditorRun r;
+    r.platform.write_file("text.txt", "hello");
+    r.platform.write_file("gone.txt", "x");
+    r.platform.type(kK + "e" + "gone.txt\r");
+    r.start("text.txt");
+    EXPECT_FALSE(r.platform.file_exists("gone.txt"));
+    EXPECT_EQ(r.ed().active.file_name, "text.txt");
+    EXPECT_EQ(r.ed().backup_on_save, kYes);
+    EXPECT_EQ(r.ed().error, error_none);
+
+    r.platform.type(kK + "e" + "gone.txt\r");
+    r.resume();
+    EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_EQ(r.ed().active.file_name, "text.txt");
+}
+
+TEST(ReadFile, InsertsTheFileAtTheCursor) {
+    EditorRun r;
+    r.settings.config.default_insert = kYes;
+    r.platform.write_file("text.txt", "abcd\r\n");
+    r.platform.write_file("ins.txt", "XY");
+    r.platform.type(ctrl('D') + ctrl('D') + kK + "r" + "ins.txt\r" + "!");
+    r.start("text.txt");
+    EXPECT_EQ(r.text(), "ab!XYcd\r");
+    EXPECT_EQ(r.ed().active.file_name, "text.txt");
+    EXPECT_EQ(r.ed().backup_on_save, kYes);
+
+    r.platform.type(kK + "r" + "missing.txt\r");
+    r.resume();
+    EXPECT_EQ(r.ed().error, error_io);
+    EXPECT_EQ(r.text(), "ab!XYcd\r");
+}
+
+TEST(SaveFile, EachSaveTurnsThePreviousVersionIntoTheBackup) {
+    EditorRun r;
+    r.settings.config.default_insert = kYes;
+    r.platform.write_file("notes.txt", "one\r\n\x1A");
+    r.platform.type("A" + kK + "s");
+    r.start("notes.txt");
+    EXPECT_EQ(r.platform.read_file("notes.txt"), "Aone\r\n\x1A");
+    EXPECT_EQ(r.platform.read_file("notes.BAK"), "one\r\n\x1A");
+
+    r.platform.type("B" + kK + "s");
+    r.resume();
+    EXPECT_EQ(r.platform.read_file("notes.txt"), "ABone\r\n\x1A");
+    EXPECT_EQ(r.platform.read_file("notes.BAK"), "Aone\r\n\x1A");
+    // The cursor is where it was.
+    EXPECT_EQ(r.ed().active.cursor_col, 3);
+}
+
+TEST(SaveFile, NoNameOrEmptyText) {
+    EditorRun r;
+    r.platform.type(kK + "s");
+    r.start();
+    EXPECT_EQ(r.ed().error, error_general);
+
+    EditorRun empty;
+    empty.platform.write_file("empty.txt", "");
+    empty.platform.type(kK + "s");
+    empty.start("empty.txt");
+    EXPECT_EQ(empty.ed().error, error_io);
+    EXPECT_EQ(empty.platform.read_file("empty.txt"), "");
+    EXPECT_FALSE(empty.platform.file_exists("empty.BAK"));
+}
+
+TEST(SaveFile, NewTextIsSavedWithLfLineEnds) {
+    EditorRun r;
+    r.settings.config.default_insert = kYes;
+    r.platform.type("a\rb" + kK + "s");
+    r.start("new.txt");
+    EXPECT_EQ(r.platform.read_file("new.txt"), "a\nb");
+}
+
+TEST(RenameWork, NextSaveWritesTheNewNameWithoutBackup) {
+    EditorRun r;
+    r.platform.write_file("a.txt", "text\r\n");
+    r.platform.write_file("b.txt", "old");
+    r.platform.type(kK + "n" + "b.txt\r" + kK + "s");
+    r.start("a.txt");
+    EXPECT_EQ(r.ed().active.file_name, "b.txt");
+    EXPECT_EQ(r.platform.read_file("b.txt"), "text\r\n\x1A");
+    EXPECT_FALSE(r.platform.file_exists("b.BAK"));
+    EXPECT_EQ(r.platform.read_file("a.txt"), "text\r\n");
+
+    r.platform.type(kK + "n" + "c.txt /n\r");
+    r.resume();
+    EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_EQ(r.ed().active.file_name, "b.txt");
+}
+
+struct WriteBlock : ::testing::Test {
+    EditorRun r;
+    void SetUp() override {
+        r.settings.config.default_insert = kYes;
+        r.platform.write_file("t.txt", "x\r\n");
+        r.start("t.txt");
+    }
+    // The text with block markers (02h) put in directly; the cursor at its end.
+    void text(const std::string& raw) { test::set_raw_text(r.ed(), raw); }
+};
+
+TEST_F(WriteBlock, WritesTheBytesBetweenTheMarkers) {
+    text("one \x02two \x02three");
+    r.platform.type(kK + "w" + "blk.txt\r" + "!");
+    r.resume();
+    EXPECT_EQ(r.platform.read_file("blk.txt"), "two \x1A");
+    EXPECT_EQ(r.text(), "one \x02two \x02three!"); // the cursor stayed at the end
+    EXPECT_EQ(r.ed().active.file_name, "t.txt");
+}
+
+TEST_F(WriteBlock, ModeLetterAppliesToTheWriteOnly) {
+    text("\x02"
+         "a \rb\x02");
+    r.platform.type(kK + "w" + "out.txt/w\r");
+    r.resume();
+    EXPECT_EQ(r.platform.read_file("out.txt"), "a\xA0\x8D\nb\x1A");
+    EXPECT_EQ(r.ed().cfg.default_file_mode, 'A');
+    EXPECT_EQ(r.ed().active.file_name, "t.txt");
+}
+
+TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
+    for (const char* raw : {"no markers", "one \x02marker"}) {
+        text(raw);
+        r.platform.type(kK + "w" + "blk.txt\r");
+        r.resume();
+        EXPECT_EQ(r.ed().error, error_general) << raw;
+        EXPECT_FALSE(r.platform.file_exists("blk.txt")) << raw;
+        r.platform.type(" ");
+    }
+}
+
+TEST(LoadNewFile, ReplacesTheTextOrStartsAnUnnamedOne) {
+    EditorRun r;
+    r.platform.write_file("a.txt", "first\r\n");
+    r.platform.write_file("b.txt", "second\r\n");
+    r.platform.type(kK + "l" + "b.txt\r");
+    r.start("a.txt");
+    EXPECT_EQ(r.text(), "second\r");
+    EXPECT_EQ(r.ed().active.file_name, "b.txt");
+    EXPECT_EQ(r.ed().active.line_number, 1);
+
+    r.platform.type(kK + "l" + "\r" + " "); // empty answer: "Error", then an empty text
+    r.resume();
+    EXPECT_EQ(r.text(), "");
+    EXPECT_EQ(r.ed().active.file_name, "");
+}
+
+} // namespace
+} // namespace jex

@@ -1,0 +1,568 @@
+// The emulated IBM display: its video BIOS services in-process, and its renderer read back through
+// a terminal emulator (libvterm) fed with every byte it wrote, for terminals with 16, 8 and no
+// colours.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "platform/posix/cp437.h"
+#include "platform/posix/ibm_display.h"
+
+namespace jex {
+namespace {
+
+uint32_t decode_utf8(std::string_view s) {
+    const auto b = [&](size_t i) { return uint32_t(uint8_t(s[i])); };
+    if (b(0) < 0x80) return b(0);
+    if (b(0) < 0xE0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+}
+
+enum class Colours { sixteen, eight, none };
+
+struct Look {   // how an attribute is expected to show
+    int fg, bg; // colour indices; -1 for "not checked"
+    bool bold, reverse;
+};
+
+int ansi(int ibm) {
+    return (ibm & 8) | (ibm & 1) << 2 | (ibm & 2) | (ibm & 4) >> 2;
+}
+int lightness(int c) {
+    return c == 0 ? 0 : (c == 7 || c > 8) ? 2 : 1;
+}
+
+Look expected_look(Colours colours, uint8_t attribute) {
+    const int fg = attribute & 0x0F, bg = attribute >> 4;
+    switch (colours) {
+    case Colours::sixteen: return {ansi(fg), ansi(bg), false, false};
+    case Colours::eight: return {ansi(fg & 7), ansi(bg & 7), (fg & 8) != 0, false};
+    case Colours::none: {
+        const bool reverse = lightness(bg) > lightness(fg);
+        return {-1, -1, !reverse && (fg & 8) != 0, reverse};
+    }
+    }
+    return {};
+}
+
+// A terminal emulator screen with the properties the tests look at.
+class Emulator {
+  public:
+    Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        callbacks_.settermprop = &Emulator::on_property;
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+        return c;
+    }
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    std::string row_text(int row, int columns) const {
+        std::string text;
+        for (int col = 0; col < columns; ++col) {
+            const uint32_t ch = cell(row, col).chars[0];
+            text += ch == 0 ? ' ' : char(ch);
+        }
+        return text;
+    }
+
+    bool cursor_visible = true;
+    bool alternate_screen = false;
+    int cursor_shape = 0;
+
+  private:
+    static int on_property(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN) self->alternate_screen = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape = value->number;
+        return 1;
+    }
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+};
+
+struct TermCase {
+    const char* term;
+    Colours colours;
+};
+
+std::ostream& operator<<(std::ostream& os, const TermCase& c) {
+    return os << c.term;
+}
+
+// A display writing into a memory file, and the emulator that reads what it wrote.
+class DisplayTest : public ::testing::Test {
+  protected:
+    void open(const char* term, Colours colours, int columns = 80, int rows = 25) {
+        setenv("TERM", term, 1);
+        colours_ = colours;
+        columns_ = columns;
+        rows_ = rows;
+        fd_ = memfd_create("terminal", 0);
+        ASSERT_GE(fd_, 0);
+        emulator_ = std::make_unique<Emulator>(rows, columns);
+        display_ = std::make_unique<IbmDisplay>(fd_);
+        display_->start(uint8_t(columns), uint8_t(rows));
+    }
+    void TearDown() override {
+        display_.reset();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // The bytes written since the last call, fed to the emulator.
+    std::string take() {
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = pread(fd_, buffer, sizeof buffer, off_t(read_pos_));
+            if (n <= 0) break;
+            bytes.append(buffer, size_t(n));
+            read_pos_ += size_t(n);
+        }
+        emulator_->feed(bytes);
+        return bytes;
+    }
+    std::string flush() {
+        display_->flush();
+        return take();
+    }
+
+    uint8_t* cell(int row, int col) {
+        return display_->video_memory() + 2 * (size_t(row) * size_t(columns_) + size_t(col));
+    }
+    void put(int row, int col, std::string_view text, uint8_t attribute) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            cell(row, col + int(i))[0] = uint8_t(text[i]);
+            cell(row, col + int(i))[1] = attribute;
+        }
+    }
+    void fill_row(int row, uint8_t ch, uint8_t attribute) {
+        put(row, 0, std::string(size_t(columns_), char(ch)), attribute);
+    }
+
+    // The first cell where the emulator differs from the video memory, or "".
+    std::string mismatch() {
+        const int shown = display_->get_video_mode().rows;
+        for (int row = 0; row < rows_; ++row)
+            for (int col = 0; col < columns_; ++col) {
+                uint8_t ch = ' ', attribute = 0x07;
+                if (row < shown) {
+                    ch = cell(row, col)[0];
+                    attribute = cell(row, col)[1];
+                }
+                const VTermScreenCell got = emulator_->cell(row, col);
+                const bool blank = ch == 0x00 || ch == 0x20;
+                const uint32_t want = blank ? ' ' : decode_utf8(cp437_glyph(ch));
+                const uint32_t have = got.chars[0] == 0 ? ' ' : got.chars[0];
+                const Look look = expected_look(colours_, attribute);
+                std::string what;
+                if (have != want) what = "character";
+                if (look.bg >= 0 &&
+                    (!VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != look.bg))
+                    what = "background";
+                if (!blank && look.fg >= 0 &&
+                    (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != look.fg))
+                    what = "foreground";
+                if (!blank && bool(got.attrs.bold) != look.bold) what = "bold";
+                if (bool(got.attrs.reverse) != look.reverse) what = "reverse";
+                if (!what.empty())
+                    return what + " at row " + std::to_string(row) + " col " + std::to_string(col) +
+                           " (character " + std::to_string(ch) + ", attribute " +
+                           std::to_string(attribute) + ")";
+            }
+        return "";
+    }
+
+    void expect_cursor(int row, int col) {
+        EXPECT_TRUE(emulator_->cursor_visible);
+        EXPECT_EQ(emulator_->cursor().row, row);
+        EXPECT_EQ(emulator_->cursor().col, col);
+    }
+
+    int fd_ = -1;
+    size_t read_pos_ = 0;
+    Colours colours_ = Colours::sixteen;
+    int columns_ = 80, rows_ = 25;
+    std::unique_ptr<Emulator> emulator_;
+    std::unique_ptr<IbmDisplay> display_;
+};
+
+class EveryTerminal : public DisplayTest, public ::testing::WithParamInterface<TermCase> {
+  protected:
+    void SetUp() override { open(GetParam().term, GetParam().colours); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EveryTerminal,
+                         ::testing::Values(TermCase{"xterm-256color", Colours::sixteen},
+                                           TermCase{"xterm", Colours::eight},
+                                           TermCase{"linux", Colours::eight},
+                                           TermCase{"screen", Colours::eight},
+                                           TermCase{"ansi", Colours::eight},
+                                           TermCase{"vt100", Colours::none},
+                                           TermCase{"no-such-terminal", Colours::eight}),
+                         [](const auto& info) {
+                             std::string name = info.param.term;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+TEST_P(EveryTerminal, FirstFlushShowsGlyphsColoursAndCursor) {
+    fill_row(0, ' ', 0x70);
+    put(0, 1, "NOTES.TXT  /W", 0x70);
+    for (int a = 0; a < 256; ++a)
+        put(2 + a / 64, a % 64, std::string(1, char('A' + a % 26)), uint8_t(a));
+    for (int ch = 0; ch < 256; ++ch) put(7 + ch / 64, ch % 64, std::string(1, char(ch)), 0x07);
+    display_->set_cursor_position(13, 5);
+    flush();
+
+    EXPECT_EQ(mismatch(), "");
+    expect_cursor(13, 5);
+    // Control characters are shown as glyphs, never sent: not one byte below 20h is text.
+    const struct {
+        uint8_t ch;
+        uint32_t code_point;
+    } glyphs[] = {{0x01, 0x263A}, {0x0D, 0x266A}, {0x1B, 0x2190}, {0x7F, 0x2302},
+                  {0xB3, 0x2502}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0}};
+    for (const auto& g : glyphs)
+        EXPECT_EQ(emulator_->cell(7 + g.ch / 64, g.ch % 64).chars[0], g.code_point) << int(g.ch);
+    EXPECT_EQ(emulator_->row_text(0, 16), " NOTES.TXT  /W  ");
+}
+
+struct ColourCase {
+    const char* term;
+    uint8_t attribute;
+    int fg, bg; // colour indices the terminal is told
+    bool bold;
+};
+
+std::ostream& operator<<(std::ostream& os, const ColourCase& c) {
+    return os << c.term << " attribute " << int(c.attribute);
+}
+
+class Colour : public DisplayTest, public ::testing::WithParamInterface<ColourCase> {};
+
+// Bright backgrounds (bit 7) are shown as such where there are 16 colours, else as the dark
+// colour; bright foregrounds on 8 colours are bold. IBM blue is ANSI 4, IBM brown/yellow ANSI 3.
+TEST_P(Colour, AttributeShowsAsTheCgaColours) {
+    open(GetParam().term, Colours::sixteen);
+    put(4, 4, "Ab", GetParam().attribute);
+    put(4, 6, "c", 0x07); // a normal cell after it: bold must not leak
+    flush();
+    const VTermScreenCell c = emulator_->cell(4, 5);
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.fg));
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&c.bg));
+    EXPECT_EQ(c.fg.indexed.idx, GetParam().fg);
+    EXPECT_EQ(c.bg.indexed.idx, GetParam().bg);
+    EXPECT_EQ(bool(c.attrs.bold), GetParam().bold);
+    const VTermScreenCell normal = emulator_->cell(4, 6);
+    EXPECT_FALSE(normal.attrs.bold);
+    EXPECT_EQ(normal.fg.indexed.idx, 7);
+    EXPECT_EQ(normal.bg.indexed.idx, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Colour,
+                         ::testing::Values(ColourCase{"xterm-256color", 0x1E, 11, 4, false},
+                                           ColourCase{"xterm-256color", 0xC1, 4, 9, false},
+                                           ColourCase{"xterm-256color", 0x70, 0, 7, false},
+                                           ColourCase{"xterm", 0x1E, 3, 4, true},
+                                           ColourCase{"xterm", 0xC1, 4, 1, false},
+                                           ColourCase{"linux", 0x4F, 7, 1, true}));
+
+TEST_F(DisplayTest, WithoutColoursHighlightIsReverse) {
+    open("vt100", Colours::none);
+    put(2, 0, "hi", 0x70);
+    put(2, 2, "lo", 0x07);
+    flush();
+    EXPECT_TRUE(emulator_->cell(2, 1).attrs.reverse);
+    EXPECT_FALSE(emulator_->cell(2, 2).attrs.reverse);
+}
+
+TEST_P(EveryTerminal, OnlyChangesAreSent) {
+    for (int row = 1; row < 24; ++row)
+        put(row, 0, "line " + std::to_string(row) + " of the text", 0x07);
+    fill_row(0, ' ', 0x70);
+    display_->set_cursor_position(5, 10);
+    flush();
+    ASSERT_EQ(mismatch(), "");
+
+    EXPECT_EQ(flush(), ""); // nothing changed: nothing sent
+
+    put(12, 40, "Q", 0x07);
+    EXPECT_LE(flush().size(), 20u);
+    EXPECT_EQ(mismatch(), "");
+    expect_cursor(5, 10);
+}
+
+TEST_P(EveryTerminal, RandomChangesKeepTheTerminalInStep) {
+    std::mt19937 random(20261222);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const uint8_t attributes[] = {0x07, 0x70, 0x1E, 0x0F, 0x7F, 0xC1, 0x17, 0x00, 0x4F, 0x87};
+    auto attribute = [&] { return attributes[pick(10)]; };
+    for (int round = 0; round < 150; ++round) {
+        for (int op = pick(5) + 1; op > 0; --op) {
+            const int kind = pick(20);
+            if (kind < 8) {
+                const int row = pick(rows_), col = pick(columns_);
+                const int length = std::min(pick(30) + 1, columns_ - col);
+                std::string text;
+                for (int i = 0; i < length; ++i)
+                    text += char(pick(4) == 0 ? pick(256) : pick(3) == 0 ? ' ' : 'a' + pick(26));
+                put(row, col, text, attribute());
+            } else if (kind < 12) {
+                const int top = pick(rows_ - 2), bottom = top + 1 + pick(rows_ - top - 1);
+                const bool full = pick(5) != 0;
+                const int left = full ? 0 : pick(40), right = full ? columns_ - 1 : 40 + pick(40);
+                const uint8_t fill = attribute();
+                const bool up = pick(2) == 0;
+                for (int times = pick(4) + 1; times > 0; --times) {
+                    if (up)
+                        display_->scroll_up(uint8_t(top), uint8_t(left), uint8_t(bottom),
+                                            uint8_t(right), fill);
+                    else
+                        display_->scroll_down(uint8_t(top), uint8_t(left), uint8_t(bottom),
+                                              uint8_t(right), fill);
+                }
+            } else if (kind < 16) {
+                const int row = pick(rows_), col = pick(columns_);
+                put(row, col, std::string(size_t(columns_ - col), ' '), attribute());
+            } else if (kind < 18) {
+                display_->set_cursor_position(uint8_t(pick(rows_ + 3)), uint8_t(pick(columns_)));
+            } else {
+                fill_row(pick(rows_), ' ', attribute());
+            }
+        }
+        flush();
+        ASSERT_EQ(mismatch(), "") << "round " << round;
+    }
+}
+
+TEST_P(EveryTerminal, ScrollIsSentAsARegionScroll) {
+    for (int row = 1; row < 24; ++row)
+        put(row, 0, "line " + std::to_string(row) + std::string(60, char('a' + row % 26)), 0x07);
+    display_->set_cursor_position(23, 0);
+    flush();
+
+    for (const bool up : {true, false}) {
+        if (up)
+            display_->scroll_up(1, 0, 23, 79, 0x17);
+        else
+            display_->scroll_down(1, 0, 23, 79, 0x17);
+        put(up ? 23 : 1, 0, "new line", 0x17);
+        const std::string bytes = flush();
+        // Sending the 22 moved lines again would take over 1400 bytes; the new line may have
+        // to be written in full where erasing does not give its colour.
+        EXPECT_LT(bytes.size(), 200u) << (up ? "up" : "down");
+        EXPECT_EQ(mismatch(), "") << (up ? "up" : "down");
+    }
+}
+
+TEST_F(DisplayTest, TypingAndCursorMovesCostAlmostNothing) {
+    open("xterm-256color", Colours::sixteen);
+    for (int row = 1; row < 24; ++row)
+        put(row, 0, "some text of line " + std::to_string(row), 0x07);
+    display_->set_cursor_position(5, 20);
+    flush();
+
+    put(5, 20, "x", 0x07); // a typed character, echoed at the cursor
+    display_->set_cursor_position(5, 21);
+    EXPECT_EQ(flush(), "x");
+
+    display_->set_cursor_position(6, 21);
+    EXPECT_LE(flush().size(), 4u);
+    expect_cursor(6, 21);
+
+    put(6, 0, std::string(80, ' '), 0x07); // a line cleared: erase to end of line
+    display_->set_cursor_position(6, 0);
+    const std::string cleared = flush();
+    EXPECT_NE(cleared.find("\x1b[K"), std::string::npos);
+    EXPECT_LE(cleared.size(), 10u);
+    EXPECT_EQ(mismatch(), "");
+}
+
+TEST_F(DisplayTest, StopGivesTheTerminalBackAsItWas) {
+    setenv("TERM", "xterm-256color", 1);
+    fd_ = memfd_create("terminal", 0);
+    emulator_ = std::make_unique<Emulator>(25, 80);
+    emulator_->feed("shell prompt $ ");
+    display_ = std::make_unique<IbmDisplay>(fd_);
+    display_->start(80, 25);
+    take();
+    EXPECT_TRUE(emulator_->alternate_screen);
+    put(3, 0, "edited", 0x1E);
+    display_->set_cursor_type(1, 13);
+    display_->set_cursor_position(40, 0); // below the screen: hidden
+    flush();
+    EXPECT_FALSE(emulator_->cursor_visible);
+
+    display_->stop();
+    take();
+    EXPECT_FALSE(emulator_->alternate_screen);
+    EXPECT_TRUE(emulator_->cursor_visible);
+    EXPECT_EQ(emulator_->row_text(0, 16), "shell prompt $  ");
+    EXPECT_EQ(emulator_->cursor().col, 15);
+    emulator_->feed("Z"); // attributes are normal again
+    const VTermScreenCell z = emulator_->cell(0, 15);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&z.fg));
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&z.bg));
+    EXPECT_FALSE(z.attrs.bold);
+}
+
+TEST_F(DisplayTest, CursorFollowsTheHardwareCursor) {
+    open("xterm-256color", Colours::sixteen);
+    display_->set_cursor_position(7, 33);
+    flush();
+    expect_cursor(7, 33);
+
+    display_->set_cursor_position(26, 0); // the editor's "hide" puts it below the last row
+    flush();
+    EXPECT_FALSE(emulator_->cursor_visible);
+    display_->set_cursor_position(2, 2);
+    flush();
+    expect_cursor(2, 2);
+
+    // Cursor types: a few scan lines are an underline, more a block; bit 5 shows none.
+    display_->set_cursor_type(1, 13);
+    flush();
+    EXPECT_EQ(emulator_->cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+    display_->set_cursor_type(1, 2);
+    flush();
+    EXPECT_EQ(emulator_->cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    display_->set_cursor_type(0x20, 0);
+    flush();
+    EXPECT_FALSE(emulator_->cursor_visible);
+}
+
+TEST_F(DisplayTest, CursorShapeIsIgnoredWithoutTheCapability) {
+    open("linux", Colours::eight);
+    flush();
+    display_->set_cursor_type(1, 13);
+    EXPECT_EQ(flush(), "");
+}
+
+TEST_F(DisplayTest, ResizeRepaintsEverythingInTheNewLayout) {
+    open("xterm-256color", Colours::sixteen);
+    put(1, 0, "before", 0x07);
+    flush();
+
+    display_->resize(100, 30);
+    emulator_->resize(30, 100);
+    columns_ = 100;
+    rows_ = 30;
+    EXPECT_EQ(display_->get_video_mode().columns, 100);
+    EXPECT_EQ(display_->get_video_mode().rows, 30);
+    put(29, 90, "bottom", 0x1E);
+    put(1, 0, "after ", 0x70);
+    flush();
+    EXPECT_EQ(mismatch(), "");
+}
+
+TEST_F(DisplayTest, FortyThreeRowsOnATallTerminal) {
+    open("xterm-256color", Colours::sixteen, 80, 50);
+    EXPECT_EQ(display_->get_video_mode().rows, 50);
+    ASSERT_TRUE(display_->load_8x8_font());
+    EXPECT_EQ(display_->get_video_mode().rows, 43);
+    for (int row = 0; row < 50; ++row) put(row, 0, "row " + std::to_string(row), 0x1E);
+    flush();
+    EXPECT_EQ(mismatch(), ""); // rows 43 to 49 blank
+    EXPECT_EQ(emulator_->row_text(44, 6), "      ");
+
+    display_->set_video_mode(0x82); // back to the terminal's rows, memory kept
+    EXPECT_EQ(display_->get_video_mode().rows, 50);
+    flush();
+    EXPECT_EQ(mismatch(), "");
+    EXPECT_EQ(emulator_->row_text(44, 6), "row 44");
+}
+
+TEST(IbmDisplayBios, VideoModeFontAndModeSet) {
+    IbmDisplay display(-1);
+    display.resize(132, 25);
+    VideoMode mode = display.get_video_mode();
+    EXPECT_EQ(mode.mode, 3);
+    EXPECT_EQ(mode.columns, 132);
+    EXPECT_EQ(mode.rows, 25);
+    EXPECT_FALSE(display.load_8x8_font()); // fewer than 43 rows
+    EXPECT_EQ(display.get_video_mode().rows, 25);
+
+    // The rows never exceed what the 64 KB segment holds at this width.
+    display.resize(255, 200);
+    EXPECT_EQ(display.get_video_mode().rows, 128);
+
+    display.resize(80, 60);
+    ASSERT_TRUE(display.load_8x8_font());
+    EXPECT_EQ(display.get_video_mode().rows, 43);
+    display.resize(80, 30); // too short for 43 rows now
+    EXPECT_EQ(display.get_video_mode().rows, 30);
+
+    uint8_t* video = display.video_memory();
+    video[0] = 'A';
+    video[1] = 0x1E;
+    display.set_video_mode(0x82);
+    EXPECT_EQ(video[0], 'A');
+    display.set_video_mode(0x03);
+    EXPECT_EQ(video[0], ' ');
+    EXPECT_EQ(video[1], 0x07);
+    EXPECT_EQ(display.get_video_mode().mode, 3);
+}
+
+TEST(IbmDisplayBios, ScrollMovesOnlyTheRectangle) {
+    for (const bool up : {true, false}) {
+        IbmDisplay display(-1);
+        display.resize(10, 6);
+        uint8_t* video = display.video_memory();
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 10; ++col) {
+                video[2 * (row * 10 + col)] = uint8_t('0' + row);
+                video[2 * (row * 10 + col) + 1] = uint8_t(col);
+            }
+        // Rows 1-3, columns 2-4; the bottom beyond the screen is cut at its last row.
+        if (up)
+            display.scroll_up(1, 2, 3, 4, 0x1F);
+        else
+            display.scroll_down(1, 2, 3, 4, 0x1F);
+        std::string rows;
+        for (int row = 0; row < 6; ++row) {
+            for (int col = 0; col < 10; ++col) rows += char(video[2 * (row * 10 + col)]);
+            rows += '|';
+        }
+        if (up)
+            EXPECT_EQ(rows, "0000000000|1122211111|2233322222|33   33333|4444444444|5555555555|");
+        else
+            EXPECT_EQ(rows, "0000000000|11   11111|2211122222|3322233333|4444444444|5555555555|");
+        const int blank_row = up ? 3 : 1;
+        EXPECT_EQ(video[2 * (blank_row * 10 + 2) + 1], 0x1F);
+        EXPECT_EQ(video[2 * (blank_row * 10 + 5) + 1], 5); // outside: untouched
+
+        display.scroll_up(4, 0, 200, 9, 0x07); // cut at row 5
+        EXPECT_EQ(video[2 * (4 * 10)], '5');
+        EXPECT_EQ(video[2 * (5 * 10)], ' ');
+    }
+}
+
+} // namespace
+} // namespace jex

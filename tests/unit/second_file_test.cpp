@@ -1,0 +1,108 @@
+// The second file (Alt-F) and the shell (Alt-S), driven by keys on the test platform.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/editor_harness.h"
+
+namespace jex {
+namespace {
+
+using test::ctrl;
+using test::EditorRun;
+using test::raw_before;
+
+constexpr uint8_t kAltF = 0xA1;
+constexpr uint8_t kAltS = 0x9F;
+
+struct SecondFile : ::testing::Test {
+    EditorRun r;
+    void SetUp() override {
+        r.settings.config.default_insert = kYes;
+        r.platform.write_file("first.txt", "first text\r\n");
+        r.platform.write_file("second.txt", "second\r\n");
+    }
+    void alt_f() { r.platform.type_key(kAltF); }
+};
+
+TEST_F(SecondFile, SwitchingBackFindsTheFirstFileAsItWasLeft) {
+    r.platform.type(ctrl('D') + ctrl('D') + ctrl('D'));
+    alt_f();
+    r.platform.type("second.txt/n\r" + ctrl('D'));
+    r.start("first.txt");
+    EXPECT_TRUE(r.ed().second_file_active);
+    EXPECT_EQ(r.ed().active.file_name, "second.txt");
+    EXPECT_EQ(r.text(), "second\r");
+    EXPECT_EQ(r.ed().active.right_margin, 1); // mode N settings
+
+    alt_f();
+    r.resume();
+    EXPECT_EQ(r.ed().active.file_name, "first.txt");
+    EXPECT_EQ(raw_before(r.ed()), "fir");
+    EXPECT_EQ(r.ed().active.cursor_col, 4);
+    // The mode letter is shared, the margins are the file's own.
+    EXPECT_EQ(r.ed().cfg.default_file_mode, 'N');
+    EXPECT_EQ(r.ed().active.right_margin, r.ed().cfg.right_margin);
+
+    alt_f();
+    r.resume();
+    EXPECT_EQ(r.ed().active.file_name, "second.txt");
+    EXPECT_EQ(raw_before(r.ed()), "s");
+}
+
+TEST_F(SecondFile, QuittingTheSecondFileReturnsToTheFirst) {
+    alt_f();
+    r.platform.type("second.txt\r" + ctrl('K') + "q" + "y");
+    r.start("first.txt");
+    EXPECT_FALSE(r.ed().second_file_active);
+    EXPECT_EQ(r.ed().active.file_name, "first.txt");
+    EXPECT_EQ(r.text(), "first text\r");
+    EXPECT_FALSE(r.exited);
+
+    r.platform.type(ctrl('K') + "q" + "y");
+    r.resume();
+    EXPECT_TRUE(r.exited);
+}
+
+TEST_F(SecondFile, EmptyAnswerLeavesTheSecondFileEmptyAndUnnamed) {
+    alt_f();
+    r.platform.type("\r ");
+    r.start("first.txt");
+    EXPECT_TRUE(r.ed().second_file_active);
+    EXPECT_EQ(r.ed().active.file_name, "");
+    EXPECT_EQ(r.text(), "");
+    EXPECT_EQ(r.ed().other.file_name, "first.txt");
+}
+
+TEST_F(SecondFile, NoMemoryForTheSecondText) {
+    r.platform.allocations_left = 1; // the first text takes it
+    alt_f();
+    r.start("first.txt");
+    EXPECT_EQ(r.ed().error, error_out_of_memory);
+    EXPECT_FALSE(r.ed().second_file_active);
+    EXPECT_EQ(r.ed().active.file_name, "first.txt");
+    EXPECT_EQ(r.text(), "first text\r");
+}
+
+TEST(DosShell, UnsplitsTheWindowRunsTheShellAndRedraws) {
+    EditorRun r;
+    r.platform.type(ctrl('O') + "w");
+    r.platform.type_key(kAltS);
+    r.start();
+    EXPECT_EQ(r.platform.shells_run, 1);
+    EXPECT_FALSE(r.ed().display.window_split);
+    const std::string terminal(r.platform.terminal.begin(), r.platform.terminal.end());
+    EXPECT_NE(terminal.find("(Type EXIT to return to JEX)\r\n"), std::string::npos);
+    EXPECT_EQ(r.ed().error, error_none);
+}
+
+TEST(DosShell, ShellThatCannotStartIsAnError) {
+    EditorRun r;
+    r.platform.shell_starts = false;
+    r.platform.type_key(kAltS);
+    r.start();
+    EXPECT_EQ(r.ed().error, error_general);
+}
+
+} // namespace
+} // namespace jex
