@@ -33,7 +33,7 @@ const char kUsage[] =
     "  --help       show this text\n"
     "  --version    show the version\n";
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -4,6 +4,8 @@
 
 #include "editor/core/command_loop.h"
 #include "editor/core/startup.h"
+#include "editor/files/file_commands.h"
+#include "editor/files/second_file.h"
 #include "editor/format/margins.h"
 #include "editor/screen/status_line.h"
 #include "editor/screen/window.h"
@@ -49,6 +51,8 @@ constexpr std::initializer_list<CommandEntry> main_entries = {
     {0x1B, esc_prefix}, // ESC
     {0x1C, repeat_command},        // ^\ (1Ch)
     {0x92, toggle_43_lines}, // Alt-E
+    {0x9F, dos_shell},             // Alt-S
+    {0xA1, second_file},           // Alt-F
     {0xC7, window_top},            // Home
     {0xC8, cursor_up},             // Up, ^E
     {0xC9, page_up},               // PgUp
@@ -107,11 +111,18 @@ constexpr std::initializer_list<CommandEntry> o_entries = {
 constexpr std::initializer_list<CommandEntry> k_entries = {
     {0x02, mark_begin},    // ^KB
     {0x03, copy_block},    // ^KC
+    {0x05, erase_file},    // ^KE
+    {0x06, directory},     // ^KF
     {0x09, memory_info},   // ^KI
     {0x0B, mark_end},      // ^KK
+    {0x0C, load_new_file}, // ^KL
+    {0x0E, rename_work},   // ^KN
     {0x11, quit},          // ^KQ
+    {0x12, read_file},     // ^KR
+    {0x13, save_file},     // ^KS
     {0x15, unmark_block},  // ^KU
     {0x16, move_block},    // ^KV
+    {0x17, write_block},   // ^KW
     {0x18, save_and_exit}, // ^KX
     {0x19, delete_block},  // ^KY
     {0x1B, do_nothing}, // ^K ESC
@@ -132,6 +143,8 @@ constexpr std::initializer_list<CommandEntry> esc_entries = {
 // Alt table (ESC ESC): keys after to_letter.
 constexpr std::initializer_list<CommandEntry> alt_entries = {
     {0x45, toggle_43_lines}, // E
+    {0x46, second_file},     // F
+    {0x53, dos_shell},       // S
     {0x1B, do_nothing}, // ESC
     {0x20, do_nothing}, // space
 };

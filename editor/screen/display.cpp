@@ -28,7 +28,9 @@ void advance_cells(Editor& ed, int n) {
     ed.display.output_offset = uint16_t(ed.display.output_offset + 2 * n);
 }
 
-void send_byte(Editor& ed, uint8_t b) { ed.sys.console_write(&b, 1); }
+void send_byte(Editor& ed, uint8_t b) {
+    ed.sys.console_write(&b, 1);
+}
 
 // The last screen row of the text window, the one whose last column is never written.
 uint8_t last_window_row(const Editor& ed) {
@@ -58,16 +60,20 @@ void put_text_byte(Editor& ed, uint8_t b) {
         ed.display.columns_left = uint8_t(ed.cfg.screen_columns + 1);
         return;
     }
-    if (room(ed) < 2) return;  // past the last column of a terminal line: dropped
+    if (room(ed) < 2) return; // past the last column of a terminal line: dropped
     --ed.display.columns_left;
     put_char(ed, b);
 }
 
-}  // namespace
+} // namespace
 
-bool ibm_display(const Editor& ed) { return ed.cfg.ibm_pc != kNo; }
+bool ibm_display(const Editor& ed) {
+    return ed.cfg.ibm_pc != kNo;
+}
 
-uint8_t first_text_row(const Editor& ed) { return ed.cfg.default_ruler != kNo ? 2 : 1; }
+uint8_t first_text_row(const Editor& ed) {
+    return ed.cfg.default_ruler != kNo ? 2 : 1;
+}
 
 void put_char(Editor& ed, uint8_t c) {
     if (!ibm_display(ed)) {
@@ -177,7 +183,9 @@ void clear_screen(Editor& ed) {
     ed.sys.set_cursor_position(0, 0);
 }
 
-void ring_bell(Editor& ed) { send_byte(ed, kBell); }
+void ring_bell(Editor& ed) {
+    send_byte(ed, kBell);
+}
 
 void show_hw_cursor(Editor& ed, uint16_t offset) {
     const uint8_t columns = ed.cfg.screen_columns;
@@ -260,4 +268,4 @@ bool scroll_device_down(Editor& ed) {
     return true;
 }
 
-}  // namespace jex
+} // namespace jex

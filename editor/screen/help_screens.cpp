@@ -109,16 +109,16 @@ void show_rows(Editor& ed, const char* const* rows, int count) {
 
 const char* const* page_for(uint8_t key) {
     switch (key) {
-    case 0x0B: return kBlocksPage;   // ^K
-    case kEsc: return kEscPage;      // ESC
-    case 0x0F: return kScreenPage;   // ^O
-    case 0x10: return kCodePage;     // ^P
-    case 0x11: return kQuickPage;    // ^Q
+    case 0x0B: return kBlocksPage; // ^K
+    case kEsc: return kEscPage;    // ESC
+    case 0x0F: return kScreenPage; // ^O
+    case 0x10: return kCodePage;   // ^P
+    case 0x11: return kQuickPage;  // ^Q
     default: return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 void help_screens(Editor& ed) {
     show_rows(ed, kMainScreen, int(std::size(kMainScreen)));
@@ -136,4 +136,4 @@ void help_screens(Editor& ed) {
     request_redraw(ed, redraw_all);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -20,7 +20,7 @@ constexpr uint8_t kHardReturnMark = '<';
 struct TextChar {
     uint8_t c;
     bool line_end;
-    bool text_end;  // the line end is the boundary byte behind the last byte of the text
+    bool text_end; // the line end is the boundary byte behind the last byte of the text
 };
 
 // Reads the next character of the text, stepping over the free area at the cursor.
@@ -72,8 +72,8 @@ void finish_row(Editor& ed, int drawn, int limit) {
 }
 
 struct LineDrawn {
-    uint16_t next;    // where the following line starts
-    bool text_ended;  // no line follows
+    uint16_t next;   // where the following line starts
+    bool text_ended; // no line follows
 };
 
 // Passes over the rest of a line without drawing it.
@@ -89,12 +89,12 @@ LineDrawn pass_over_line(const Editor& ed, ExpandedReader& reader) {
 LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     ExpandedReader reader{start, false};
     const int shift = ed.active.horizontal_shift;
-    int col = 0;  // zero-based text column of the next character
+    int col = 0; // zero-based text column of the next character
     uint8_t last = 0;
 
     while (col < shift) {
         const TextChar t = read_char(ed, reader);
-        if (t.line_end) {  // the line ends left of the window: nothing of it shows
+        if (t.line_end) { // the line ends left of the window: nothing of it shows
             finish_row(ed, 0, limit);
             return {reader.position, t.text_end};
         }
@@ -159,7 +159,7 @@ int row_limit(const Editor& ed, uint8_t row) {
     return columns;
 }
 
-}  // namespace
+} // namespace
 
 uint8_t screen_row_of(const Editor& ed, uint8_t row) {
     return uint8_t(row + first_text_row(ed) - 1);
@@ -198,4 +198,4 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     }
 }
 
-}  // namespace jex
+} // namespace jex

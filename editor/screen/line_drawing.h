@@ -16,4 +16,4 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last);
 // The screen row of window row `row`.
 uint8_t screen_row_of(const Editor& ed, uint8_t row);
 
-}  // namespace jex
+} // namespace jex

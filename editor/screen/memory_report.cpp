@@ -21,7 +21,7 @@ uint16_t file_size(const Editor& ed) {
     const uint8_t* t = f.text();
     const bool crlf = !f.lf_text || ed.cfg.default_file_mode == 'W';
     uint16_t size = 0;
-    auto count = [&](uint16_t from, uint16_t to) {  // stored bytes from..to-1
+    auto count = [&](uint16_t from, uint16_t to) { // stored bytes from..to-1
         for (uint32_t p = from; p < to; ++p) {
             ++size;
             if ((t[p] & 0x80) != 0 || (t[p] == kCR && crlf)) ++size;
@@ -48,7 +48,7 @@ void append_number(uint8_t*& out, uint16_t value) {
     out += 5;
 }
 
-}  // namespace
+} // namespace
 
 void memory_info(Editor& ed) {
     pack_spaces(ed);
@@ -80,4 +80,4 @@ void memory_info(Editor& ed) {
     request_redraw(ed, redraw_all);
 }
 
-}  // namespace jex
+} // namespace jex

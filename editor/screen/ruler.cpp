@@ -24,7 +24,7 @@ uint8_t ruler_mark(const Editor& ed, uint8_t t) {
     return '-';
 }
 
-}  // namespace
+} // namespace
 
 void redraw_ruler(Editor& ed) {
     if (ed.cfg.default_ruler == kNo) return;
@@ -41,4 +41,4 @@ void redraw_ruler(Editor& ed) {
     put_highlighted_line(ed, line);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint8_t kBackspace = 0x08;
 constexpr int kShiftStep = 32;
-constexpr int kLargestShift = 224;  // the largest multiple of 32 an 8-bit shift can hold
+constexpr int kLargestShift = 224; // the largest multiple of 32 an 8-bit shift can hold
 
 // The next multiple of 32 above `need`. A need of 224 or more would carry out of the 8-bit
 // shift and put the cursor far right of the screen, so the shift stops at 224 instead.
@@ -30,7 +30,7 @@ int settled_shift(int c, int s, int h, int columns) {
     if (h < need)
         h = next_shift_above(need);
     else if (h >= c)
-        h = (c - 1) & 0xC0;  // the cursor lies left of the window: a multiple of 64
+        h = (c - 1) & 0xC0; // the cursor lies left of the window: a multiple of 64
     // Keep the cursor on the screen even when the command's screen column was no good hint.
     if (c - h < 1) h = (c - 1) & ~(kShiftStep - 1);
     while (c - h > columns && h + kShiftStep <= kLargestShift) h += kShiftStep;
@@ -53,7 +53,9 @@ void mark_settled(Editor& ed) {
     ed.redraw.shift_settled = true;
 }
 
-void draw_whole_window(Editor& ed) { draw_window_rows(ed, 1, ed.cfg.screen_lines); }
+void draw_whole_window(Editor& ed) {
+    draw_window_rows(ed, 1, ed.cfg.screen_lines);
+}
 
 // Shows a typed character at the cursor's cell; false when nothing was written because the cell
 // is the terminal's bottom-right corner, where writing would scroll the screen.
@@ -92,7 +94,7 @@ void carry_out(Editor& ed, uint8_t level) {
     draw_whole_window(ed);
 }
 
-}  // namespace
+} // namespace
 
 void request_redraw(Editor& ed, uint8_t level) {
     if (level > ed.redraw.redraw_level) ed.redraw.redraw_level = level;
@@ -191,7 +193,9 @@ void draw_cursor_line(Editor& ed) {
     draw_window_rows(ed, ed.active.cursor_row, ed.active.cursor_row);
 }
 
-void echo_char(Editor& ed, uint8_t c) { echo(ed, c); }
+void echo_char(Editor& ed, uint8_t c) {
+    echo(ed, c);
+}
 
 void scroll_window_up(Editor& ed) {
     if (!ibm_display(ed)) {
@@ -221,4 +225,4 @@ void scroll_window_down(Editor& ed) {
     request_redraw(ed, scroll_device_down(ed) ? redraw_line : redraw_all);
 }
 
-}  // namespace jex
+} // namespace jex

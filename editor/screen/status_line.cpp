@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kTemplateLength = 80;
 constexpr uint8_t kNameColumn = 1;
-constexpr int kNameCells = 20;  // columns 1-20 are blanked before the name is written
+constexpr int kNameCells = 20; // columns 1-20 are blanked before the name is written
 constexpr size_t kLongestName = 19;
 constexpr uint8_t kPageColumn = 27;
 constexpr uint8_t kLineColumn = 36;
@@ -71,7 +71,7 @@ std::string shown_name(const std::string& name) {
     return element;
 }
 
-}  // namespace
+} // namespace
 
 void redraw_status_line(Editor& ed) {
     // The template: a blank or "*", 23 blanks, "Pg 0     Ln 0     Cl 0" and 34 blanks.
@@ -152,4 +152,4 @@ void page_length(Editor& ed) {
     redraw_top_line(ed);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -17,12 +17,16 @@ namespace jex {
 namespace {
 
 constexpr uint8_t kFortyThreeLineBottomRow = 42;
-constexpr uint8_t kTextModeKeepMemory = 0x82;  // 80 x 25 text, video memory not cleared
+constexpr uint8_t kTextModeKeepMemory = 0x82; // 80 x 25 text, video memory not cleared
 constexpr uint8_t kSmallestSplitWindow = 14;
 
-uint8_t toggled(uint8_t flag) { return uint8_t(~flag); }
+uint8_t toggled(uint8_t flag) {
+    return uint8_t(~flag);
+}
 
-int ruler_rows(const Editor& ed) { return ed.cfg.default_ruler != kNo ? 1 : 0; }
+int ruler_rows(const Editor& ed) {
+    return ed.cfg.default_ruler != kNo ? 1 : 0;
+}
 
 // Outside a split the window takes every row below the status line and the ruler.
 void fit_window(Editor& ed) {
@@ -33,7 +37,7 @@ void end_split(Editor& ed) {
     if (ed.display.window_split) toggle_window_split(ed);
 }
 
-}  // namespace
+} // namespace
 
 void toggle_window_split(Editor& ed) {
     DisplayState& d = ed.display;
@@ -159,4 +163,4 @@ void apply_resize(Editor& ed) {
     redraw_everything(ed);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -128,10 +128,16 @@ bool change_match(Editor& ed) {
             return false;
         }
     }
-    for (int i = 0; i < fs.change_length; ++i)
+    uint16_t inserted = 0;
+    for (int i = 0; i < fs.change_length; ++i, ++inserted)
         if (!insert_before(ed, fs.change_string[i])) break; // error 1 is set
     screen_col_last(ed);
-    count_lines_since(ed);
+    // An insertion that had to pack spaces moved the text before the cursor, and with it the
+    // offset the new line ends are counted from: count them all afresh then.
+    if (ed.active.before_end == uint16_t(ed.saved_position + inserted))
+        count_lines_since(ed);
+    else
+        recount_line_number(ed);
     request_search_redraw(ed);
     return ed.error == error_none;
 }

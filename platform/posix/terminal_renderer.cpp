@@ -28,6 +28,8 @@ constexpr uint8_t kBlankAttribute = 0x07;
 // Gaps up to this many unchanged cells may be written over instead of moved across.
 constexpr int kWriteThroughMax = 16;
 constexpr size_t kMaxPendingScrolls = 16;
+// Sizes are reported in 8 bits: a terminal that says 255 rows may have more.
+constexpr int kMaxRows = 255;
 
 bool is_blank(uint8_t ch) {
     return ch == 0x00 || ch == 0x20;
@@ -230,11 +232,23 @@ uint16_t TerminalRenderer::default_pen() const {
 }
 
 // What a cell shows after an erase (clear, erase to end of line, a scrolled-in line) made with
-// `pen` current.
+// `pen` current. Terminals differ in whether erased cells take the reverse attribute, so an
+// erase in reverse gives an unknown cell.
 uint32_t TerminalRenderer::erased_key(uint16_t pen) const {
+    if (pen >= kPenDefault || (pen & kReverse) != 0) return kUnknownCell;
     if (colour_mode_ == ColourMode::mono) return cell_key(' ', 0);
-    if (!caps_.back_color_erase || pen >= kPenDefault) return kUnknownCell;
+    if (!caps_.back_color_erase) return kUnknownCell;
     return cell_key(' ', uint16_t(pen & (kFgMask | kBgMask)));
+}
+
+// The pen to erase with for blanks in `wanted`: that pen itself where erasing gives the current
+// background; without that, the pen in force (what an erase leaves is unknown anyway); on a
+// terminal without colours, a pen that is not reversed.
+uint16_t TerminalRenderer::erase_pen(uint16_t wanted) const {
+    if (colour_mode_ != ColourMode::mono && caps_.back_color_erase) return wanted;
+    if (colour_mode_ != ColourMode::mono) return pen_ == kPenUnknown ? wanted : pen_;
+    if (pen_ < kPenDefault && (pen_ & kReverse) == 0) return pen_;
+    return (wanted & kReverse) == 0 ? wanted : 0;
 }
 
 void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
@@ -266,7 +280,7 @@ void TerminalRenderer::repaint_all() {
             clear_pen = wanted_pen_[i];
         }
     }
-    set_pen(clear_pen);
+    set_pen(erase_pen(clear_pen));
     out_ += caps_.clear;
     sgr_end_ = std::string::npos;
     cur_row_ = 0;
@@ -283,8 +297,7 @@ void TerminalRenderer::apply_scrolls() {
 
         // Cells that would be right after the scroll against those right now.
         const uint16_t fill_pen = pens_[scroll.attribute];
-        const uint32_t fill = erased_key(
-            colour_mode_ == ColourMode::mono || !caps_.back_color_erase ? pen_ : fill_pen);
+        const uint32_t fill = erased_key(erase_pen(fill_pen));
         long gain = 0;
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
             const int source = scroll.count > 0 ? row + n : row - n;
@@ -299,24 +312,31 @@ void TerminalRenderer::apply_scrolls() {
         }
         if (gain <= 0) continue;
 
+        // The cheaper of the two ways, if it costs less than what it saves.
         const OutputMark before = mark();
-        if (!send_scroll(scroll) || long(out_.size() - before.size) >= gain) {
+        size_t best_cost = 0;
+        int best = -1;
+        for (int way = 0; way < 2; ++way) {
+            if (send_scroll(scroll, way == 0) &&
+                (best < 0 || out_.size() - before.size < best_cost)) {
+                best_cost = out_.size() - before.size;
+                best = way;
+            }
             roll_back(before);
-            continue;
         }
+        if (best < 0 || long(best_cost) >= gain) continue;
+        send_scroll(scroll, best == 0);
         shift_shown(scroll, erased_key(pen_));
     }
 }
 
-// Sends one region scroll: with a scroll region and index / reverse index where the terminal has
-// them, else by deleting and inserting lines. False when it can do neither.
-bool TerminalRenderer::send_scroll(const PendingScroll& scroll) {
+// Sends one region scroll, by setting a scroll region and indexing (or reverse indexing) at its
+// edge, or else by deleting and inserting lines. False when the terminal cannot do it that way.
+bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) {
     const bool up = scroll.count > 0;
     const int n = std::abs(scroll.count);
     const uint16_t fill_pen = pens_[scroll.attribute];
-    auto fill_with = [&] {
-        if (colour_mode_ != ColourMode::mono && caps_.back_color_erase) set_pen(fill_pen);
-    };
+    auto fill_with = [&] { set_pen(erase_pen(fill_pen)); };
     auto lines = [&](const std::string& one, const std::string& many) {
         std::string s = one.empty() ? std::string() : repeat(one, n);
         const std::string m = expand_cap(many, n);
@@ -324,11 +344,10 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll) {
         return s;
     };
 
-    const std::string index =
-        up ? lines(caps_.index, caps_.index_n) : lines(caps_.reverse_index, caps_.reverse_index_n);
-    // The region is always set, even for the whole screen: a terminal taller than the rows
-    // shown must not scroll below them.
-    if (!index.empty() && !caps_.scroll_region.empty()) {
+    if (by_region) {
+        const std::string index = up ? lines(caps_.index, caps_.index_n)
+                                     : lines(caps_.reverse_index, caps_.reverse_index_n);
+        if (index.empty() || caps_.scroll_region.empty()) return false;
         out_ += expand_cap(caps_.scroll_region, scroll.top, scroll.bottom);
         cur_row_ = -1; // setting the region homes the cursor
         move_to(up ? scroll.bottom : scroll.top, 0);
@@ -341,18 +360,33 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll) {
     }
 
     // Deleting lines at the top of the region and inserting as many at its bottom (the other
-    // way round for a scroll down) moves the lines below the region back where they were.
+    // way round for a scroll down) moves the lines below the region back where they were. A
+    // region that ends at the bottom of the screen needs only the first half, unless the
+    // terminal may be taller than the rows it could report.
     const std::string remove = lines(caps_.delete_line1, caps_.delete_line);
     const std::string insert = lines(caps_.insert_line1, caps_.insert_line);
-    if (remove.empty() || insert.empty()) return false;
-    const int first = up ? scroll.top : scroll.bottom - n + 1;
-    const int second = up ? scroll.bottom - n + 1 : scroll.top;
-    move_to(first, 0);
-    fill_with();
-    out_ += remove;
+    const bool to_screen_bottom = scroll.bottom == rows_ - 1 && rows_ < kMaxRows;
+    if ((up ? remove : insert).empty() || (!to_screen_bottom && (up ? insert : remove).empty()))
+        return false;
+    if (up) {
+        move_to(scroll.top, 0);
+        fill_with();
+        out_ += remove;
+        if (!to_screen_bottom) {
+            move_to(scroll.bottom - n + 1, 0);
+            out_ += insert;
+        }
+    } else {
+        if (!to_screen_bottom) {
+            move_to(scroll.bottom - n + 1, 0);
+            fill_with();
+            out_ += remove;
+        }
+        move_to(scroll.top, 0);
+        fill_with();
+        out_ += insert;
+    }
     sgr_end_ = std::string::npos;
-    move_to(second, 0);
-    out_ += insert;
     return true;
 }
 
@@ -382,7 +416,7 @@ void TerminalRenderer::update_row(int row) {
         const size_t i = base + size_t(col);
         if (shown_[i] == wanted_[i]) continue;
         if (col >= trailing) {
-            const uint16_t pen = erased_key(pen_) == last ? pen_ : wanted_pen_[i];
+            const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen_[i]);
             if (erased_key(pen) == last && erase_is_cheaper(row, col)) {
                 move_to(row, col);
                 set_pen(pen);
@@ -453,18 +487,24 @@ void TerminalRenderer::put_last_cell(int row, int col) {
 }
 
 void TerminalRenderer::place_cursor(const DisplayFrame& frame) {
+    bool restore_shape = false;
     const bool visible = frame.cursor_visible && frame.cursor_row >= 0 &&
                          frame.cursor_row < rows_ && frame.cursor_col >= 0 &&
                          frame.cursor_col < columns_;
     if (visible) {
         move_to(frame.cursor_row, frame.cursor_col);
-        if (cursor_visible_ != 1) out_ += caps_.cursor_normal;
+        if (cursor_visible_ != 1) {
+            out_ += caps_.cursor_normal;
+            restore_shape = true; // the normal cursor may have its own shape or blinking
+        }
         cursor_visible_ = 1;
     } else {
         if (cursor_visible_ != 0) out_ += caps_.cursor_invisible;
         cursor_visible_ = 0;
     }
-    if (frame.cursor_shape != shape_sent_ && !caps_.cursor_style.empty()) {
+    const bool shape_differs = frame.cursor_shape != shape_sent_ ||
+                               (restore_shape && shape_sent_ != CursorShape::terminal_default);
+    if (shape_differs && !caps_.cursor_style.empty()) {
         switch (frame.cursor_shape) {
         case CursorShape::terminal_default:
             out_ += caps_.cursor_style_reset.empty() ? expand_cap(caps_.cursor_style, 0)

@@ -62,11 +62,12 @@ class TerminalRenderer {
 
     void set_pens();
     uint32_t erased_key(uint16_t pen) const;
+    uint16_t erase_pen(uint16_t wanted) const;
     uint16_t default_pen() const;
     void build_wanted(const DisplayFrame& frame);
     void repaint_all();
     void apply_scrolls();
-    bool send_scroll(const PendingScroll& scroll);
+    bool send_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     void update_row(int row);
     bool erase_is_cheaper(int row, int col) const;

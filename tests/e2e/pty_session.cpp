@@ -54,7 +54,7 @@ std::string read_whole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 PtySession::PtySession(int columns, int rows) : columns_(columns), rows_(rows) {
     char pattern[] = "/tmp/jex-e2e-XXXXXX";
@@ -88,7 +88,9 @@ void PtySession::write_file(const std::string& name, const std::string& bytes) c
     std::ofstream(path(name), std::ios::binary) << bytes;
 }
 
-std::string PtySession::read_file(const std::string& name) const { return read_whole(path(name)); }
+std::string PtySession::read_file(const std::string& name) const {
+    return read_whole(path(name));
+}
 
 bool PtySession::file_exists(const std::string& name) const {
     return std::filesystem::exists(path(name));
@@ -146,7 +148,7 @@ void PtySession::start(const std::string& binary, const std::vector<std::string>
         unsetenv("LINES");
         unsetenv("COLUMNS");
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
-        const rlimit no_core{0, 0};  // SIGQUIT ends a program with a core dump
+        const rlimit no_core{0, 0}; // SIGQUIT ends a program with a core dump
         setrlimit(RLIMIT_CORE, &no_core);
         execv(binary.c_str(), argv.data());
         _exit(127);
@@ -162,7 +164,7 @@ void PtySession::write_all(const std::string& bytes) {
         } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
             throw std::runtime_error("cannot write to the terminal");
         } else {
-            pump(10);  // the program is busy writing: take its output first
+            pump(10); // the program is busy writing: take its output first
         }
     }
 }
@@ -234,7 +236,7 @@ std::string PtySession::row(int r) const {
     for (int c = 0; c < columns_; ++c) {
         VTermScreenCell vc{};
         vterm_screen_get_cell(screen_, VTermPos{r, c}, &vc);
-        if (vc.chars[0] == uint32_t(-1)) continue;  // the right half of a wide character
+        if (vc.chars[0] == uint32_t(-1)) continue; // the right half of a wide character
         if (vc.chars[0] == 0) {
             out += ' ';
             continue;
@@ -354,4 +356,4 @@ void PtySession::on_output(const char* bytes, size_t len, void* user) {
     static_cast<PtySession*>(user)->replies_.append(bytes, len);
 }
 
-}  // namespace jex::e2e
+} // namespace jex::e2e

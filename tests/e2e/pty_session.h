@@ -29,19 +29,21 @@ inline const std::string ctrl_left = "\x1b[1;5D", ctrl_right = "\x1b[1;5C";
 inline const std::string ctrl_home = "\x1b[1;5H", ctrl_end = "\x1b[1;5F";
 inline const std::string f1 = "\x1bOP", f10 = "\x1b[21~";
 inline const std::string backspace = "\x7f", enter = "\r", escape = "\x1b";
-}  // namespace keys
+} // namespace keys
 
 // A control key: ctrl('K') is ^K.
-inline std::string ctrl(char letter) { return std::string(1, char(letter & 0x1F)); }
+inline std::string ctrl(char letter) {
+    return std::string(1, char(letter & 0x1F));
+}
 
 struct Colour {
-    bool is_default = true;  // the terminal's default foreground or background
-    int index = -1;          // palette index when the program chose one, else -1
+    bool is_default = true; // the terminal's default foreground or background
+    int index = -1;         // palette index when the program chose one, else -1
     uint8_t red = 0, green = 0, blue = 0;
 };
 
 struct Cell {
-    std::string text;  // the character as UTF-8; " " for an empty cell
+    std::string text; // the character as UTF-8; " " for an empty cell
     uint32_t code_point = ' ';
     bool bold = false, reverse = false, underline = false, blink = false;
     Colour foreground, background;
@@ -52,14 +54,14 @@ struct Position {
 };
 
 struct ExitStatus {
-    bool ended = false;   // false: still running when the wait timed out
-    bool exited = false;  // ended by exit(): `code` holds its code
+    bool ended = false;  // false: still running when the wait timed out
+    bool exited = false; // ended by exit(): `code` holds its code
     int code = -1;
-    int signal = 0;  // the signal that ended it
+    int signal = 0; // the signal that ended it
 };
 
 class PtySession {
-public:
+  public:
     explicit PtySession(int columns = 80, int rows = 25);
     ~PtySession();
     PtySession(const PtySession&) = delete;
@@ -83,9 +85,7 @@ public:
 
     void start(const std::string& binary, const std::vector<std::string>& args = {});
     void start_jex(const std::vector<std::string>& args = {}) { start(JEX_BINARY, args); }
-    void start_jexsetup(const std::vector<std::string>& args = {}) {
-        start(JEXSETUP_BINARY, args);
-    }
+    void start_jexsetup(const std::vector<std::string>& args = {}) { start(JEXSETUP_BINARY, args); }
 
     // Keys as a user types them: a lone ESC is written by itself, and whatever follows an ESC
     // is written at least 100 ms later, so that it is never read as Alt with that key.
@@ -98,13 +98,13 @@ public:
     // The screen as the terminal emulator shows it.
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    std::string row(int r) const;  // as UTF-8, trailing blanks removed
+    std::string row(int r) const; // as UTF-8, trailing blanks removed
     Cell cell(int r, int c) const;
     Position cursor() const;
     bool cursor_visible() const { return cursor_visible_; }
     bool alternate_screen() const { return alternate_screen_; }
     int bells() const { return bells_; }
-    std::string screen() const;  // every row, for failure messages
+    std::string screen() const; // every row, for failure messages
 
     // Reads the program's output until `condition` holds; false on time-out.
     bool wait_until(const std::function<bool()>& condition, int timeout_ms = kDefaultTimeoutMs);
@@ -125,7 +125,7 @@ public:
     termios mode() const;
     static bool same_mode(const termios& a, const termios& b);
 
-private:
+  private:
     // Feeds the emulator with what the program wrote within `timeout_ms`; false if nothing.
     bool pump(int timeout_ms);
     void write_all(const std::string& bytes);
@@ -138,7 +138,7 @@ private:
     std::string directory_;
     std::map<std::string, std::string> env_;
     int master_ = -1;
-    int slave_ = -1;  // kept open so that the terminal's mode stays readable after the end
+    int slave_ = -1; // kept open so that the terminal's mode stays readable after the end
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
@@ -149,8 +149,8 @@ private:
     bool cursor_visible_ = true;
     bool alternate_screen_ = false;
     int bells_ = 0;
-    std::string replies_;  // the emulator's answers, still to be sent
-    int64_t escape_sent_ms_ = -1000;  // when a lone ESC was last written
+    std::string replies_;            // the emulator's answers, still to be sent
+    int64_t escape_sent_ms_ = -1000; // when a lone ESC was last written
 };
 
-}  // namespace jex::e2e
+} // namespace jex::e2e

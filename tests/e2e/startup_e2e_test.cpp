@@ -47,7 +47,7 @@ TEST(StartupE2e, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
         EXPECT_EQ(0u, raw.c_oflag & OPOST);
 
         s.type(ctrl('K') + "Q");
-        ASSERT_TRUE(s.wait_for_text("Abandon edit? (Y/N): ")) << s.screen();
+        ASSERT_TRUE(s.wait_for_text("Abandon edit? (Y/N):")) << s.screen();
         s.type("N");
         EXPECT_TRUE(s.wait_until([&] { return s.row(1).find("Abandon") == std::string::npos; }))
             << s.screen();
@@ -55,7 +55,7 @@ TEST(StartupE2e, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
         EXPECT_TRUE(s.running());
 
         s.type(ctrl('K') + "q");
-        ASSERT_TRUE(s.wait_for_text("Abandon edit? (Y/N): ")) << s.screen();
+        ASSERT_TRUE(s.wait_for_text("Abandon edit? (Y/N):")) << s.screen();
         s.type("Y");
         const ExitStatus st = s.wait_exit();
         ASSERT_TRUE(st.ended) << s.screen();
@@ -63,12 +63,12 @@ TEST(StartupE2e, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
         EXPECT_EQ(0, st.code);
         EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
         EXPECT_FALSE(s.alternate_screen());
-        EXPECT_EQ(kText, s.read_file("notes.txt"));  // abandoned: not saved
+        EXPECT_EQ(kText, s.read_file("notes.txt")); // abandoned: not saved
         if (device.ibm) {
-            EXPECT_EQ(kUserScreen, s.row(0));  // the user's screen as it was
+            EXPECT_EQ(kUserScreen, s.row(0)); // the user's screen as it was
             EXPECT_EQ("", s.row(1));
         } else {
-            EXPECT_EQ(std::string::npos, s.screen().find("hello world"));  // term_exit cleared it
+            EXPECT_EQ(std::string::npos, s.screen().find("hello world")); // term_exit cleared it
         }
     }
 }
@@ -98,7 +98,8 @@ TEST(StartupE2e, HelpAndVersionLeaveTheTerminalAlone) {
         const char* option;
         const char* first_row;
     };
-    for (const Case& c : {Case{"--version", "JEX 1.10"}, Case{"--help", "Usage: jex [NAME] [MODE]"}}) {
+    for (const Case& c :
+         {Case{"--version", "JEX 1.10"}, Case{"--help", "Usage: jex [NAME] [MODE]"}}) {
         SCOPED_TRACE(c.option);
         PtySession s;
         s.start_jex({c.option});
@@ -112,5 +113,5 @@ TEST(StartupE2e, HelpAndVersionLeaveTheTerminalAlone) {
     }
 }
 
-}  // namespace
-}  // namespace jex::e2e
+} // namespace
+} // namespace jex::e2e

@@ -12,7 +12,11 @@
 namespace jex::test {
 
 struct TextSession {
-    TextSession() { run.start(); }
+    // `store`: the largest text store the platform offers.
+    explicit TextSession(uint32_t store = 65536) {
+        run.platform.memory_limit = store;
+        run.start();
+    }
 
     EditorRun run;
 

@@ -48,7 +48,7 @@ TEST(CursorMovement, CharacterAndLineMoves) {
         {"ab|cd\ref", ctrl('Q') + kLeft, "|abcd\ref"},
         {"ab|cd\ref", ctrl('Q') + "d", "abcd|\ref"},
         {"ab|cd", ctrl('Q') + ctrl('D'), "abcd|"},
-        {"|a~b~", ctrl('Q') + "D", "a~b |"},
+        {"|a~b~", ctrl('Q') + "D", "a b |"},
         // ^E, ^X, ^S and ^D act as the arrows.
         {"ab\rc|d", ctrl('E') + ctrl('D'), "ab|\rcd"},
         {"a|b\rcd", ctrl('X') + ctrl('S'), "ab\r|cd"},
@@ -105,13 +105,13 @@ TEST(CursorMovement, WordMoves) {
         {"ab|c", ctrl('A'), "|abc"},
         {"ab\r|cd", ctrl('A'), "ab|\rcd"},
         {"one;two|", ctrl('A'), "one;|two"},
-        {"one\x1A|two", ctrl('A'), "one@|two"}, // a place marker separates words
+        {"one@tw|o", ctrl('A'), "one@|two"}, // a place marker separates words
         {"|a~b", ctrl('F'), "a |b"},
     };
     expect_moves(std::begin(cases), std::end(cases));
 }
 
-TEST(CursorMovement, WordLeftAcrossALineKeepsTheWindowStill) {
+TEST(CursorMovement, WordLeftOnTheTopRowStaysOnIt) {
     TextSession s;
     s.text(numbered_lines(40) + "abc def");
     s.file().cursor_row = 1; // the last line shown on the top row
@@ -154,6 +154,8 @@ TEST(CursorMovement, PagesMove22LinesUnderTheCursor) {
     s.keys(ctrl('R'));
     EXPECT_EQ(s.file().line_number, 24);
     EXPECT_EQ(s.file().cursor_col, 3);
+    s.keys(ctrl('R'));
+    EXPECT_EQ(s.file().line_number, 2);
     s.keys("\xC9"); // PgUp with fewer lines above: the top of the text
     EXPECT_EQ(s.file().line_number, 1);
     EXPECT_EQ(s.marked(), "|" + numbered_lines(60));

@@ -327,27 +327,30 @@ TEST_F(FindCommandTest, RepeatAfterReplaceOffersTheNextMatch) {
     EXPECT_EQ(ed.error, error_none);
 }
 
-TEST_F(FindCommandTest, OutOfMemoryDuringAChangeStopsTheLoop) {
-    // A fresh editor on a store of 48 bytes: 43 bytes of text.
-    InteractivePlatform small;
-    small.memory_limit = 48;
-    SettingsImage small_settings = shipped_settings();
-    Editor e{small, small_settings};
-    run_loop([&] { start(e, ""); });
-    put_marked_text(e, "|.ab.ab." + std::string(34, 'x'));
-    std::deque<uint8_t> replies = {'*'};
-    small.user = [&](bool waiting) -> std::optional<uint8_t> {
-        if (!waiting || replies.empty() || small.row_text(0).find(kQuestion) == std::string::npos)
-            return std::nullopt;
-        const uint8_t a = replies.front();
-        replies.pop_front();
-        return a;
-    };
-    small.type(kReplace + "ab\r0123456789\r");
-    run_loop([&] { command_loop(e); });
+// A store of 48 bytes: 43 bytes of text.
+class SmallStoreTest : public FindCommandTest {
+  protected:
+    void SetUp() override {
+        platform.memory_limit = 48;
+        FindCommandTest::SetUp();
+    }
+};
+
+TEST_F(SmallStoreTest, OutOfMemoryDuringAChangeStopsTheLoop) {
+    put_marked_text(ed, "|.ab.ab." + std::string(35, 'x')); // 42 bytes
+    type(kReplace + "ab\r0123456789\r", "*");
     // One byte was free and two were deleted: three characters fit, the rest fails.
-    EXPECT_EQ(expanded_text(e), ".012.ab." + std::string(34, 'x'));
-    EXPECT_NE(small.row_text(1).find("Out of Memory"), std::string::npos);
+    EXPECT_EQ(text(), ".012.ab." + std::string(35, 'x'));
+    EXPECT_NE(message_row().find("Out of Memory"), std::string::npos);
+}
+
+TEST_F(SmallStoreTest, LinesStayCountedWhenAChangePacksSpaces) {
+    // The store is full: the second character of the change packs the spaces before it.
+    put_marked_text(ed, "|a b c d e f g h i.z" + std::string(24, 'x'));
+    type(kReplace + ".\r" + ctrl('P') + "M-\r", "*");
+    EXPECT_EQ(text(), "a b c d e f g h i\r-z" + std::string(24, 'x'));
+    EXPECT_EQ(ed.active.line_number, 2);
+    EXPECT_EQ(ed.error, error_none);
 }
 
 } // namespace

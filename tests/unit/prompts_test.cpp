@@ -66,9 +66,12 @@ TEST_F(ReadLine, EditingKeys) {
 }
 
 TEST_F(ReadLine, KeepsAtMostLimitLessOneCharacters) {
+    show_prompt(ed(), "Find string: ");
     run.platform.type(std::string(66, 'x') + "\r");
     EXPECT_EQ(read_line(ed()), 65);
     EXPECT_EQ(answer(), std::string(65, 'x'));
+    // The 66th was shown at column 78 and taken back.
+    EXPECT_EQ(run.row(1).substr(13), std::string(65, 'x') + "  ");
 
     show_prompt(ed(), "Column: ");
     run.platform.type("1234\r");

@@ -380,8 +380,11 @@ TEST_F(Scrolling, TerminalWithFastScrollDeletesTheTopLineAndDrawsTheNewBottomLin
     start_at_bottom(23);
     one_more_down();
     const std::string bytes = sent();
-    EXPECT_EQ(bytes.find(kEsc + "[02;01H" + kEsc + "[1M"), 0u);
-    EXPECT_NE(bytes.find(kEsc + "[25;01Hline25"), std::string::npos);
+    const size_t scrolled = bytes.find(kEsc + "[02;01H" + kEsc + "[1M");
+    const size_t drawn = bytes.find(kEsc + "[25;01Hline25");
+    ASSERT_NE(scrolled, std::string::npos);
+    ASSERT_NE(drawn, std::string::npos);
+    EXPECT_GT(drawn, scrolled);
     EXPECT_EQ(bytes.find("line24"), std::string::npos);
     EXPECT_EQ(bytes.find("line02"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/raw_text.h"
@@ -46,8 +47,8 @@ TEST_F(StatusLine, FileNameAndModeFromColumnOne) {
         {"/home/ann/letters/MAY.TXT", 'W', "MAY.TXT  /W "},
         {"notes", 'N', "notes  /N "},
         {"", 'A', "  /A "},
-        {"nineteen_chars_abcd", 'A', "nineteen_chars_abcd  /A "},
-        {"dir/a_name_of_twenty_five.txt", 'A', "a_name_of_twenty_f~  /A "},
+        {"nineteen_chars_abcd", 'A', "nineteen_chars_abcd  /APg"},
+        {"dir/a_name_of_twenty_five.txt", 'A', "a_name_of_twenty_f~  /APg"},
         {"a\x1b"
          "b\x01",
          'A', "a[bA  /A "},
