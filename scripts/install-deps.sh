@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing JEX need, when any is missing.
 set -e
-packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev libvterm-dev"
+# ncurses-base holds the xterm-256color terminfo entry that the end-to-end tests run under;
+# libbenchmark-dev serves the benchmarks (bench/, built with -DJEX_BUILD_BENCH=ON).
+packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev libvterm-dev ncurses-base libbenchmark-dev"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace jex::setup {
 
@@ -12,6 +13,9 @@ namespace {
 
 constexpr int kTimedOut = -2;
 constexpr int kEsc = 0x1B;
+constexpr char kControlC = 0x03;
+constexpr char kBackspace = 0x08;
+constexpr char kDelete = 0x7F;
 constexpr int kEscapeTimeoutMs = 25;
 const char kAborted[] = " * Aborted *\r\n";
 
@@ -118,6 +122,11 @@ void TerminalConsole::flush() {
 }
 
 int TerminalConsole::read_one(int timeout_ms) {
+    if (!typed_ahead_.empty()) {
+        const uint8_t b = uint8_t(typed_ahead_.front());
+        typed_ahead_.erase(0, 1);
+        return b;
+    }
     if (timeout_ms >= 0) {
         pollfd p{in_, POLLIN, 0};
         int r;
@@ -149,52 +158,77 @@ void TerminalConsole::drop_escape_sequence(int introducer) {
 
 int TerminalConsole::input_byte() {
     flush();
-    if (lookahead_ >= 0) {
-        const int b = lookahead_;
-        lookahead_ = -1;
-        return b;
-    }
     for (;;) {
         const int b = read_one(-1);
         if (!terminal_) return b;
         if (b == 0) continue; // Ctrl-@: an extended key of its own
         if (b != kEsc) return b;
         const int next = read_one(kEscapeTimeoutMs);
-        if (next == kTimedOut) return kEsc;
+        if (next == kTimedOut || next == kEndOfInput) return kEsc;
         if (next == '[' || next == 'O') {
             drop_escape_sequence(next);
             continue;
         }
-        lookahead_ = next; // kEndOfInput too: it is reported after the ESC
+        typed_ahead_.insert(0, 1, char(next));
         return kEsc;
     }
+}
+
+void TerminalConsole::take_typed_ahead() {
+    pollfd p{in_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+        char buffer[256];
+        const ssize_t n = ::read(in_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        typed_ahead_.append(buffer, size_t(n));
+    }
+}
+
+// Takes the bytes of a name from `bytes` up to a line end (the bytes behind it stay typed
+// ahead); true when the line end came. Bytes the terminal has not edited (typed before the
+// line input began) may still hold erase keys, which are applied here.
+std::optional<bool> TerminalConsole::take_line_bytes(std::string bytes, std::string& line) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            typed_ahead_.insert(0, bytes.substr(i + 1));
+            return true;
+        }
+        if (c == kControlC) return std::nullopt;
+        if (c == char(saved_.c_cc[VERASE]) || c == kBackspace || c == kDelete) {
+            if (!line.empty()) line.pop_back();
+        } else {
+            line += c;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> TerminalConsole::read_line() {
     if (!terminal_) return Console::read_line();
     flush();
+    // What was typed before the prompt came is taken first; it has not been shown yet.
+    take_typed_ahead();
     std::string line;
-    if (lookahead_ >= 0) {
-        // A byte that came right behind an ESC starts the name; show it as typed.
-        line += char(lookahead_);
-        lookahead_ = -1;
-        pending_ = line;
-        flush();
-    }
+    std::optional<bool> ended = take_line_bytes(std::exchange(typed_ahead_, {}), line);
+    if (!ended) return std::nullopt;
+    pending_ = line;
+    flush();
+    if (*ended) return line;
+
+    // The rest with the terminal's own line editing and echo. Keys that arrive while the mode
+    // changes reach us unedited, with a CR as their line end: take_line_bytes handles both.
     const termios cooked = line_modes(saved_);
     tcsetattr(in_, TCSANOW, &cooked);
-    bool ended = false;
-    while (!ended) {
+    while (ended && !*ended) {
         char buffer[512];
         const ssize_t n = ::read(in_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        for (ssize_t i = 0; i < n && !ended; ++i) {
-            if (buffer[i] == '\n')
-                ended = true;
-            else
-                line += buffer[i];
+        if (n <= 0) {
+            ended.reset();
+            break;
         }
+        ended = take_line_bytes(std::string(buffer, size_t(n)), line);
     }
     const termios raw = raw_modes(saved_);
     tcsetattr(in_, TCSANOW, &raw);

@@ -31,6 +31,8 @@ class TerminalConsole : public Console {
   private:
     int read_one(int timeout_ms); // a byte, kEndOfInput, or kTimedOut
     void drop_escape_sequence(int introducer);
+    void take_typed_ahead();
+    std::optional<bool> take_line_bytes(std::string bytes, std::string& line);
 
     static constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -39,8 +41,8 @@ class TerminalConsole : public Console {
     bool terminal_ = false;
     termios saved_{}; // the terminal's modes at start
     struct sigaction saved_actions_[std::size(kHandledSignals)]{};
-    int lookahead_ = -1;  // a byte read after an ESC that was not a key sequence
-    std::string pending_; // output not yet sent
+    std::string typed_ahead_; // input read but not yet taken
+    std::string pending_;     // output not yet sent
 };
 
 } // namespace jex::setup

@@ -219,15 +219,15 @@ void delete_word(Editor& ed) {
 void delete_word_all(Editor& ed) { delete_word_from_word(ed, true); }
 
 void delete_to_line_end(Editor& ed) {
-    FileState& f = ed.active;
     const LineStartResult next = find_line_start_forward(ed, 1);
-    switch (next.kind) {
-    case LineStart::found: f.after_start = uint16_t(next.position - 1); break;
-    case LineStart::no_further_line:
-        f.after_start = f.text()[f.text_end] == kCR ? f.text_end : uint16_t(f.text_end + 1);
-        break;
-    default: return;
-    }
+    if (next.kind == LineStart::at_end) return;
+    FileState& f = ed.active;
+    uint16_t line_end_at;  // the CR that stays, or one past the text
+    if (next.kind == LineStart::found)
+        line_end_at = uint16_t(next.position - 1);
+    else
+        line_end_at = f.text()[f.text_end] == kCR ? f.text_end : uint16_t(f.text_end + 1);
+    f.after_start = line_end_at;
     request_redraw(ed, redraw_line);
 }
 

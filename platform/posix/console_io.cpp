@@ -67,7 +67,8 @@ uint8_t PosixPlatform::console_read() {
 }
 
 bool PosixPlatform::wait_for_input(int timeout_ms) {
-    notice_resize();
+    // A new size is taken in by the editor before anything is shown again.
+    if (notice_resize()) return keys_.ready();
     if (ibm_active_) display_.flush();
     const int64_t start = monotonic_ms();
     for (;;) {

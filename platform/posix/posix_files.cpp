@@ -221,6 +221,8 @@ int PosixFiles::create_for_save(const std::string& name) {
     struct stat st;
     const bool exists = stat(save.target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return -1;
+    // A file we may not write is not replaced behind its back.
+    if (exists && access(save.target.c_str(), W_OK) != 0) return -1;
 
     int fd = -1;
     if (!exists || st.st_nlink == 1) {

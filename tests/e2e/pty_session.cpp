@@ -148,6 +148,12 @@ void PtySession::start(const std::string& binary, const std::vector<std::string>
         unsetenv("LINES");
         unsetenv("COLUMNS");
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+        // A fresh terminal's program: no signal ignored or blocked because the test was
+        // started in the background.
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         const rlimit no_core{0, 0}; // SIGQUIT ends a program with a core dump
         setrlimit(RLIMIT_CORE, &no_core);
         execv(binary.c_str(), argv.data());
@@ -254,7 +260,9 @@ Cell PtySession::cell(int r, int c) const {
     Cell cell;
     cell.code_point = vc.chars[0] == 0 ? ' ' : vc.chars[0];
     cell.text.clear();
-    if (vc.chars[0] == 0)
+    if (vc.chars[0] == uint32_t(-1))
+        cell.code_point = 0; // the right half of a wide character: no text of its own
+    else if (vc.chars[0] == 0)
         cell.text = " ";
     else
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; ++i)

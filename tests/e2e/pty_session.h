@@ -43,7 +43,8 @@ struct Colour {
 };
 
 struct Cell {
-    std::string text; // the character as UTF-8; " " for an empty cell
+    // The character as UTF-8: " " for an empty cell, "" for the right half of a wide one.
+    std::string text;
     uint32_t code_point = ' ';
     bool bold = false, reverse = false, underline = false, blink = false;
     Colour foreground, background;

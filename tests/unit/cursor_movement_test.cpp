@@ -69,6 +69,29 @@ TEST(CursorMovement, VerticalMovesAimAtTheColumnOfTheLastMove) {
     EXPECT_EQ(s.file().line_number, 1);
 }
 
+TEST(CursorMovement, MovesPastTheWindowEdgesScrollIt) {
+    TextSession s;
+    s.text(numbered_lines(23) + "|" + numbered_lines(7, "more"));
+    ASSERT_EQ(s.file().cursor_row, 24);
+    s.keys(kDown);
+    EXPECT_EQ(s.file().line_number, 25);
+    EXPECT_EQ(s.file().cursor_row, 24);
+    EXPECT_EQ(s.row(24).substr(0, 5), "more2");
+    EXPECT_EQ(s.row(1).substr(0, 6), "line2<");
+    s.keys(std::string(23, ctrl('E')[0]));
+    EXPECT_EQ(s.file().cursor_row, 1);
+    EXPECT_EQ(s.file().line_number, 2);
+    s.keys(kUp);
+    EXPECT_EQ(s.file().cursor_row, 1);
+    EXPECT_EQ(s.row(1).substr(0, 6), "line1<");
+    EXPECT_EQ(s.row(2).substr(0, 6), "line2<");
+    s.keys(std::string(23, ctrl('X')[0]) + ctrl('Q') + "D" + kRight);  // right over a CR
+    EXPECT_EQ(s.file().line_number, 25);
+    EXPECT_EQ(s.file().cursor_row, 24);
+    EXPECT_EQ(s.row(23).substr(0, 6), "more1<");
+    EXPECT_EQ(s.row(24).substr(0, 6), "more2<");
+}
+
 TEST(CursorMovement, DownReachesTheEmptyLineAfterAFinalCr) {
     TextSession s;
     s.text("|ab\r");

@@ -55,6 +55,19 @@ TEST(Editing, InsertPutsTheCharacterBeforeTheCursor) {
     expect_edits(std::begin(cases), std::end(cases), true);
 }
 
+TEST(Editing, NewLineOnTheBottomRowScrollsTheWindow) {
+    TextSession s;
+    s.ed().cfg.default_insert = kYes;
+    s.text(test::numbered_lines(23) + "line24|\rmore");
+    ASSERT_EQ(s.file().cursor_row, 24);
+    s.keys("\rxy");
+    EXPECT_EQ(s.file().line_number, 25);
+    EXPECT_EQ(s.file().cursor_row, 24);
+    EXPECT_EQ(s.row(1).substr(0, 6), "line2<");
+    EXPECT_EQ(s.row(23).substr(0, 7), "line24<");
+    EXPECT_EQ(s.row(24).substr(0, 3), "xy<");
+}
+
 TEST(Editing, TypingLeftOfTheLeftMarginFillsUpToIt) {
     TextSession s;
     s.ed().cfg.default_insert = kYes;

@@ -135,6 +135,17 @@ TEST(SaveFile, NoNameOrEmptyText) {
     EXPECT_FALSE(empty.platform.file_exists("empty.BAK"));
 }
 
+TEST(SaveFile, FailedSaveReportsAnIoError) {
+    EditorRun r;
+    r.platform.write_file("notes.txt", "keep\r\n");
+    r.platform.type(kK + "n" + "nowhere/notes.txt\r" + kK + "s");
+    r.start("notes.txt");
+    EXPECT_EQ(r.ed().error, error_io);
+    EXPECT_NE(r.row(message_row(r)).find("[[[ I/O Error ]]]"), std::string::npos);
+    EXPECT_EQ(r.text(), "keep\r");
+    EXPECT_EQ(r.platform.read_file("notes.txt"), "keep\r\n");
+}
+
 TEST(SaveFile, NewTextIsSavedWithLfLineEnds) {
     EditorRun r;
     r.settings.config.default_insert = kYes;

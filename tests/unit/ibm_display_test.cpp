@@ -243,7 +243,8 @@ TEST_P(EveryTerminal, FirstFlushShowsGlyphsColoursAndCursor) {
 
     EXPECT_EQ(mismatch(), "");
     expect_cursor(13, 5);
-    // Control characters are shown as glyphs, never sent: not one byte below 20h is text.
+    // Control characters show as their pictures: sent as controls, they would have moved the
+    // cursor and shifted every cell after them.
     const struct {
         uint8_t ch;
         uint32_t code_point;

@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,27 @@ TEST_F(SafeSave, OwnerAndGroupAreKept) {
     EXPECT_EQ(read("theirs.txt"), "new");
 }
 
+TEST_F(SafeSave, FileOfAnotherOwnerIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+    chmod(".", 0777);
+    platform.write_file("shared.txt", "old contents");
+    chmod("shared.txt", 0666);
+    const ino_t inode = info("shared.txt").st_ino;
+    const pid_t child = fork();
+    if (child == 0) { // the save of a user who cannot give the new file root's ownership
+        const bool ok =
+            setgid(65534) == 0 && setuid(65534) == 0 && save("shared.txt", "new", "shared.BAK");
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read("shared.txt"), "new");
+    EXPECT_EQ(info("shared.txt").st_ino, inode);
+    EXPECT_EQ(info("shared.txt").st_uid, 0u);
+    EXPECT_EQ(read("shared.BAK"), "old contents");
+}
+
 TEST_F(SafeSave, SymbolicLinkIsSavedThrough) {
     mkdir("real", 0755);
     platform.write_file("real/data.txt", "old");
@@ -115,6 +137,14 @@ TEST_F(SafeSave, AbandonedSaveLeavesNothing) {
     files.abandon_save(handle);
     EXPECT_EQ(read("notes.txt"), "old");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(SafeSave, ReadOnlyFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    platform.write_file("locked.txt", "old");
+    chmod("locked.txt", 0444);
+    EXPECT_FALSE(save("locked.txt", "new", nullptr));
+    EXPECT_EQ(read("locked.txt"), "old");
 }
 
 TEST_F(SafeSave, NoSaveOverADirectoryOrWithoutAName) {

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "setup/terminal_console.h"
 
@@ -86,15 +88,25 @@ TEST(SetupTerminal, KeySequencesOfExtendedKeysAreDropped) {
 }
 
 TEST(SetupTerminal, FileNamesUseTheTerminalsLineEditingThenRawAgain) {
-    Pty pty;
-    TerminalConsole console(pty.slave, pty.slave);
-    termios t{};
-    tcgetattr(pty.slave, &t);
-    const char erase = char(t.c_cc[VERASE]);
-    pty.type(std::string("my.jxq") + erase + "k\r" + "Y");
-    EXPECT_EQ(console.read_line(), "my.jxk");
-    EXPECT_EQ(console.read_byte(), 'Y');
-    EXPECT_EQ(pty.local_modes() & kCooked, 0u);
+    for (const bool typed_ahead : {true, false}) {
+        Pty pty;
+        TerminalConsole console(pty.slave, pty.slave);
+        termios t{};
+        tcgetattr(pty.slave, &t);
+        const std::string keys = std::string("my.jxq") + char(t.c_cc[VERASE]) + "k\r" + "Y";
+        // Typed before the prompt came, or while the line input waits.
+        if (typed_ahead) pty.type(keys);
+        std::thread typist([&] {
+            if (typed_ahead) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pty.type(keys);
+        });
+        EXPECT_EQ(console.read_line(), "my.jxk") << typed_ahead;
+        typist.join();
+        EXPECT_EQ(console.read_byte(), 'Y');
+        EXPECT_EQ(pty.local_modes() & kCooked, 0u);
+        EXPECT_NE(pty.screen().find("my.jx"), std::string::npos);
+    }
 }
 
 TEST(SetupTerminal, SignalsRestoreTheTerminal) {

@@ -64,15 +64,24 @@ TEST_F(UserShell, ShellThatCannotStartIsReported) {
 }
 
 TEST_F(UserShell, InterruptsAtTheShellDoNotReachTheEditor) {
-    // The shell's ^C and ^\ go to its whole process group, the editor included.
+    // The shell's ^C and ^\ go to its whole process group, the editor included: here they
+    // would end the test.
+    struct sigaction before_int = {};
+    struct sigaction before_quit = {};
+    struct sigaction after = {};
+    sigaction(SIGINT, nullptr, &before_int);
+    sigaction(SIGQUIT, nullptr, &before_quit);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
     setenv("SHELL", script("kill -INT $PPID; kill -QUIT $PPID; touch " + dir_ + "/done").c_str(),
            1);
     EXPECT_TRUE(run_user_shell());
     EXPECT_TRUE(exists("done"));
     // Afterwards the editor's own handling of them is back.
-    struct sigaction now {};
-    sigaction(SIGINT, nullptr, &now);
-    EXPECT_EQ(SIG_DFL, now.sa_handler);
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(SIG_DFL, after.sa_handler);
+    sigaction(SIGINT, &before_int, nullptr);
+    sigaction(SIGQUIT, &before_quit, nullptr);
 }
 
 TEST_F(UserShell, EmptyShellVariableMeansTheSystemShell) {
