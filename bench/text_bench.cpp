@@ -15,8 +15,8 @@
 namespace jex {
 namespace {
 
-constexpr size_t kFullText = 65531;  // the capacity of a 64 KB store
-constexpr size_t kNearlyFull = 65000;  // a full text that leaves a gap of 531 bytes
+constexpr size_t kFullText = 65531;   // the capacity of a 64 KB store
+constexpr size_t kNearlyFull = 65000; // a full text that leaves a gap of 531 bytes
 constexpr size_t kGap = kFullText - kNearlyFull;
 
 // Prose-like stored text: words of 2 to 9 letters, single blanks, a line end every 60 columns.
@@ -49,7 +49,7 @@ struct StartedEditor {
 };
 
 // The cursor from the top to the end of a full text and back (^QC, ^QR): each way one block
-// move of the whole text across the gap and a count of its line ends.
+// move of the whole text across the gap; the way down also counts the line ends passed.
 void BM_CursorAcrossFullText(benchmark::State& state) {
     StartedEditor e;
     test::set_raw_text(e.ed(), "", prose(kNearlyFull));
@@ -63,28 +63,22 @@ void BM_CursorAcrossFullText(benchmark::State& state) {
 BENCHMARK(BM_CursorAcrossFullText);
 
 // The same bytes moved across the same gap and back by memmove, with memchr counting the line
-// ends each way.
+// ends on the way down.
 void BM_MemmoveAndCountLines(benchmark::State& state) {
     std::vector<uint8_t> store(65536);
     const std::string text = prose(kNearlyFull);
-    std::memcpy(store.data() + 3 + kGap, text.data(), text.size());
+    uint8_t* low = store.data() + 3;
+    uint8_t* high = low + kGap;
+    std::memcpy(high, text.data(), text.size());
     for (auto _ : state) {
-        for (int way = 0; way < 2; ++way) {
-            uint8_t* high = store.data() + 3 + kGap;
-            uint8_t* low = store.data() + 3;
-            if (way == 0)
-                std::memmove(low, high, kNearlyFull);
-            else
-                std::memmove(high, low, kNearlyFull);
-            size_t lines = 0;
-            const uint8_t* p = way == 0 ? low : high;
-            const uint8_t* end = p + kNearlyFull;
-            while ((p = static_cast<const uint8_t*>(std::memchr(p, '\r', size_t(end - p))))) {
-                ++lines;
-                ++p;
-            }
-            benchmark::DoNotOptimize(lines);
-        }
+        std::memmove(low, high, kNearlyFull);
+        size_t lines = 0;
+        const uint8_t* end = low + kNearlyFull;
+        for (const uint8_t* p = low;
+             (p = static_cast<const uint8_t*>(std::memchr(p, '\r', size_t(end - p)))); ++p)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+        std::memmove(high, low, kNearlyFull);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * kNearlyFull));
@@ -106,7 +100,7 @@ void BM_TypeCharacters(benchmark::State& state) {
                 cr_key(e.ed());
             else
                 insert_character(e.ed(), uint8_t(c));
-            update_cursor_col(e.ed());  // as settle_view does before each key
+            update_cursor_col(e.ed()); // as settle_view does before each key
         }
         benchmark::DoNotOptimize(e.ed().active.before_end);
     }
@@ -167,7 +161,7 @@ void BM_MemmoveAndFindBlanks(benchmark::State& state) {
 }
 BENCHMARK(BM_MemmoveAndFindBlanks);
 
-}  // namespace
-}  // namespace jex
+} // namespace
+} // namespace jex
 
 BENCHMARK_MAIN();

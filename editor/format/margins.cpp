@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint8_t kNoMargin = 1;
 
-bool is_control(uint8_t c) { return c < 0x20 && c != kTab && c != kCR; }
+bool is_control(uint8_t c) {
+    return c < 0x20 && c != kTab && c != kCR;
+}
 
 void insert_blanks(Editor& ed, int count) {
     for (int i = 0; i < count; ++i) {
@@ -31,7 +33,9 @@ bool document_mode(Editor& ed) {
     return false;
 }
 
-bool margins_released(const Editor& ed) { return ed.active.held_right_margin != kNoMargin; }
+bool margins_released(const Editor& ed) {
+    return ed.active.held_right_margin != kNoMargin;
+}
 
 // Asks for a column; an empty reply keeps the cursor's column.
 NumberResult ask_column(Editor& ed) {
@@ -55,7 +59,7 @@ void release_or_restore(uint8_t& in_force, uint8_t& held) {
     }
 }
 
-}  // namespace
+} // namespace
 
 uint8_t control_count(const Editor& ed) {
     const FileState& f = ed.active;
@@ -75,7 +79,9 @@ bool past_right_margin(const Editor& ed) {
     return ed.active.cursor_col > limit;
 }
 
-void indent_to_left_margin(Editor& ed) { insert_blanks(ed, ed.active.left_margin - 1); }
+void indent_to_left_margin(Editor& ed) {
+    insert_blanks(ed, ed.active.left_margin - 1);
+}
 
 void fill_to_left_margin(Editor& ed) {
     const int missing = go_to_column(ed, ed.active.left_margin);
@@ -118,4 +124,4 @@ void margin_release(Editor& ed) {
     redraw_ruler(ed);
 }
 
-}  // namespace jex
+} // namespace jex

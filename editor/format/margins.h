@@ -17,8 +17,8 @@ bool past_right_margin(const Editor& ed);
 // Inserts live left margin - 1 blanks before the cursor.
 void indent_to_left_margin(Editor& ed);
 
-void set_left_margin(Editor& ed);   // ^OL
-void set_right_margin(Editor& ed);  // ^OR
-void margin_release(Editor& ed);    // ^OX
+void set_left_margin(Editor& ed);  // ^OL
+void set_right_margin(Editor& ed); // ^OR
+void margin_release(Editor& ed);   // ^OX
 
-}  // namespace jex
+} // namespace jex

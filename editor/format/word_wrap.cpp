@@ -12,9 +12,11 @@ namespace {
 
 constexpr uint8_t kNoMargin = 1;
 
-void cannot_reformat(Editor& ed) { set_error(ed, error_cannot_reformat); }
+void cannot_reformat(Editor& ed) {
+    set_error(ed, error_cannot_reformat);
+}
 
-}  // namespace
+} // namespace
 
 void word_wrap(Editor& ed) {
     FileState& f = ed.active;
@@ -34,7 +36,7 @@ void word_wrap(Editor& ed) {
         }
         --f.cursor_col;
         if (peek_before(ed) == kCR) {
-            cannot_reformat(ed);  // the word reaches back to the line start
+            cannot_reformat(ed); // the word reaches back to the line start
             return;
         }
         if (peek_before(ed) == '-') {
@@ -49,11 +51,11 @@ void word_wrap(Editor& ed) {
         if (is_blank(peek_after(ed))) break;
     }
     if (!after_hyphen) {
-        cursor_right(ed);  // past the blank: the blanks stay at the end of the line
+        cursor_right(ed); // past the blank: the blanks stay at the end of the line
         ++f.cursor_col;
     }
     if (f.cursor_col <= f.left_margin) {
-        cannot_reformat(ed);  // no room to break right of the left margin
+        cannot_reformat(ed); // no room to break right of the left margin
         return;
     }
     new_line_with_spacing(ed);
@@ -61,4 +63,4 @@ void word_wrap(Editor& ed) {
     for (int i = 0; i < n - 1; ++i) cursor_right(ed);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -9,27 +9,30 @@ namespace jex {
 
 namespace {
 
-constexpr int kWordMoveLimit = 255;  // single moves per phase of a word command
+constexpr int kWordMoveLimit = 255; // single moves per phase of a word command
 constexpr uint8_t kShiftStep = 32;
 
 bool separator_or_punctuation(const Editor& ed, uint8_t c) {
     return is_separator(ed, c) || is_punctuation(c);
 }
 
-bool blank_or_punctuation(uint8_t c) { return is_blank(c) || is_punctuation(c); }
+bool blank_or_punctuation(uint8_t c) {
+    return is_blank(c) || is_punctuation(c);
+}
 
 // After a vertical move: walk to the wanted column; a short line or a TAB that was not entered
 // re-shifts the view when it is shifted.
 void keep_column(Editor& ed, uint8_t column) {
-    if (go_to_column(ed, column) != 0 && ed.active.horizontal_shift != 0)
-        request_shift_refresh(ed);
+    if (go_to_column(ed, column) != 0 && ed.active.horizontal_shift != 0) request_shift_refresh(ed);
 }
 
-}  // namespace
+} // namespace
 
 // Character classes.
 
-bool is_blank(uint8_t c) { return c == ' ' || c == kTab; }
+bool is_blank(uint8_t c) {
+    return c == ' ' || c == kTab;
+}
 
 bool is_separator(const Editor& ed, uint8_t c) {
     return c == kCR || c == kPlaceMarker || c == ' ' || c == kTab || ed.separator[c];
@@ -37,12 +40,21 @@ bool is_separator(const Editor& ed, uint8_t c) {
 
 bool is_punctuation(uint8_t c) {
     switch (c) {
-    case ',': case ';': case '/': case '-': case '.': case '?': case '!': case ':': return true;
+    case ',':
+    case ';':
+    case '/':
+    case '-':
+    case '.':
+    case '?':
+    case '!':
+    case ':': return true;
     default: return false;
     }
 }
 
-bool is_sentence_end(uint8_t c) { return c == '.' || c == '?' || c == '!' || c == ':'; }
+bool is_sentence_end(uint8_t c) {
+    return c == '.' || c == '?' || c == '!' || c == ':';
+}
 
 // Single moves.
 
@@ -117,9 +129,13 @@ MoveResult cursor_right(Editor& ed) {
     return {true, passed};
 }
 
-void character_left(Editor& ed) { cursor_left(ed); }
+void character_left(Editor& ed) {
+    cursor_left(ed);
+}
 
-void character_right(Editor& ed) { cursor_right(ed); }
+void character_right(Editor& ed) {
+    cursor_right(ed);
+}
 
 int go_to_column(Editor& ed, uint8_t target) {
     if (target == 1) return 0;
@@ -161,7 +177,7 @@ void cursor_down(Editor& ed) {
     if (below.kind == LineStart::found) {
         target = below.position;
     } else if (below.kind == LineStart::no_further_line && f.text()[f.text_end] == kCR) {
-        target = uint16_t(f.text_end + 1);  // the empty line after a final CR
+        target = uint16_t(f.text_end + 1); // the empty line after a final CR
     } else {
         return;
     }
@@ -197,7 +213,7 @@ void word_left(Editor& ed) {
     if (peek_before(ed) == kCR) {
         cursor_left(ed);
     } else {
-        bool in_word = true;  // the first phase ran out or reached a word character
+        bool in_word = true; // the first phase ran out or reached a word character
         for (int i = 0; i < kWordMoveLimit; ++i) {
             cursor_left(ed);
             const uint8_t c = peek_after(ed);
@@ -245,7 +261,7 @@ void window_top(Editor& ed) {
     if (k <= 0) return;
     const uint8_t column = f.cursor_col;
     for (int i = 0; i < k; ++i) cursor_up(ed);
-    ed.redraw.redraw_level = redraw_none;  // the window itself does not change
+    ed.redraw.redraw_level = redraw_none; // the window itself does not change
     keep_column(ed, column);
 }
 
@@ -337,13 +353,21 @@ void scroll_down(Editor& ed, int k) {
     request_redraw(ed, redraw_all);
 }
 
-void scroll_up_line(Editor& ed) { scroll_up(ed, 1); }
+void scroll_up_line(Editor& ed) {
+    scroll_up(ed, 1);
+}
 
-void scroll_down_line(Editor& ed) { scroll_down(ed, 1); }
+void scroll_down_line(Editor& ed) {
+    scroll_down(ed, 1);
+}
 
-void scroll_up_quarter(Editor& ed) { scroll_up(ed, ed.cfg.screen_lines / 4 + 1); }
+void scroll_up_quarter(Editor& ed) {
+    scroll_up(ed, ed.cfg.screen_lines / 4 + 1);
+}
 
-void scroll_down_quarter(Editor& ed) { scroll_down(ed, ed.cfg.screen_lines / 4 + 1); }
+void scroll_down_quarter(Editor& ed) {
+    scroll_down(ed, ed.cfg.screen_lines / 4 + 1);
+}
 
 // Sideways shifts of the view, in steps of 32 columns; the cursor stays on the screen.
 
@@ -369,4 +393,4 @@ void make_top_line(Editor& ed) {
     request_redraw(ed, redraw_all);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -4,11 +4,17 @@
 
 namespace jex {
 
-void row_top(Editor& ed) { ed.active.cursor_row = 1; }
+void row_top(Editor& ed) {
+    ed.active.cursor_row = 1;
+}
 
-void row_bottom(Editor& ed) { ed.active.cursor_row = ed.cfg.screen_lines; }
+void row_bottom(Editor& ed) {
+    ed.active.cursor_row = ed.cfg.screen_lines;
+}
 
-void row_middle(Editor& ed) { ed.active.cursor_row = uint8_t(ed.cfg.screen_lines / 2); }
+void row_middle(Editor& ed) {
+    ed.active.cursor_row = uint8_t(ed.cfg.screen_lines / 2);
+}
 
 bool row_up(Editor& ed) {
     FileState& f = ed.active;
@@ -37,9 +43,13 @@ void line_down(Editor& ed) {
     row_down(ed);
 }
 
-void screen_col_first(Editor& ed) { ed.active.cursor_screen_col = 1; }
+void screen_col_first(Editor& ed) {
+    ed.active.cursor_screen_col = 1;
+}
 
-void screen_col_last(Editor& ed) { ed.active.cursor_screen_col = ed.cfg.screen_columns; }
+void screen_col_last(Editor& ed) {
+    ed.active.cursor_screen_col = ed.cfg.screen_columns;
+}
 
 void screen_col_right(Editor& ed) {
     FileState& f = ed.active;
@@ -75,4 +85,4 @@ void screen_col_recompute(Editor& ed) {
         f.cursor_screen_col = ed.cfg.screen_columns;
 }
 
-}  // namespace jex
+} // namespace jex

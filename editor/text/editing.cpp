@@ -12,10 +12,12 @@ namespace jex {
 
 namespace {
 
-constexpr int kDeleteLimit = 255;      // single deletions per phase of a word deletion
-constexpr uint16_t kLineUndeleteSpan = 256;  // history bytes searched for a line's CR
+constexpr int kDeleteLimit = 255;           // single deletions per phase of a word deletion
+constexpr uint16_t kLineUndeleteSpan = 256; // history bytes searched for a line's CR
 
-bool insert_mode(const Editor& ed) { return ed.cfg.default_insert != kNo; }
+bool insert_mode(const Editor& ed) {
+    return ed.cfg.default_insert != kNo;
+}
 
 bool separator_or_punctuation(const Editor& ed, uint8_t c) {
     return is_separator(ed, c) || is_punctuation(c);
@@ -30,7 +32,7 @@ void overwrite_step(Editor& ed) {
         return;
     }
     const uint8_t next = peek_after(ed);
-    if (next == kCR) return;  // typing at a line end extends the line
+    if (next == kCR) return; // typing at a line end extends the line
     if (next == kTab) request_redraw(ed, redraw_line);
     const uint8_t level = ed.redraw.redraw_level;
     delete_right(ed);
@@ -116,7 +118,7 @@ void delete_word_from_word(Editor& ed, bool line_ends_too) {
     delete_separators(ed, line_ends_too);
 }
 
-}  // namespace
+} // namespace
 
 void insert_character(Editor& ed, uint8_t k) {
     if (k < 0x20 || k >= 0x80) {
@@ -126,7 +128,9 @@ void insert_character(Editor& ed, uint8_t k) {
     insert_from_margin(ed, k);
 }
 
-void type_character(Editor& ed) { insert_character(ed, ed.key); }
+void type_character(Editor& ed) {
+    insert_character(ed, ed.key);
+}
 
 void insert_code(Editor& ed) {
     const uint8_t k = to_control(read_prefixed_key(ed, " ^P"));
@@ -162,7 +166,9 @@ void cr_key(Editor& ed) {
     if (ed.active.double_spacing != kNo) cr_once(ed);
 }
 
-void new_line(Editor& ed) { new_line_inserted(ed); }
+void new_line(Editor& ed) {
+    new_line_inserted(ed);
+}
 
 void new_line_with_spacing(Editor& ed) {
     if (!new_line_inserted(ed)) return;
@@ -203,26 +209,32 @@ bool delete_left(Editor& ed) {
     return delete_right(ed);
 }
 
-void delete_right_command(Editor& ed) { delete_right(ed); }
+void delete_right_command(Editor& ed) {
+    delete_right(ed);
+}
 
-void delete_left_command(Editor& ed) { delete_left(ed); }
+void delete_left_command(Editor& ed) {
+    delete_left(ed);
+}
 
 void delete_word(Editor& ed) {
     if (peek_after(ed) == kCR) {
-        delete_right(ed);  // join the next line, then the blanks that begin it
+        delete_right(ed); // join the next line, then the blanks that begin it
         delete_separators(ed, false);
         return;
     }
     delete_word_from_word(ed, false);
 }
 
-void delete_word_all(Editor& ed) { delete_word_from_word(ed, true); }
+void delete_word_all(Editor& ed) {
+    delete_word_from_word(ed, true);
+}
 
 void delete_to_line_end(Editor& ed) {
     const LineStartResult next = find_line_start_forward(ed, 1);
     if (next.kind == LineStart::at_end) return;
     FileState& f = ed.active;
-    uint16_t line_end_at;  // the CR that stays, or one past the text
+    uint16_t line_end_at; // the CR that stays, or one past the text
     if (next.kind == LineStart::found)
         line_end_at = uint16_t(next.position - 1);
     else
@@ -263,8 +275,8 @@ void undelete_line(Editor& ed) {
     if (span > kLineUndeleteSpan) span = kLineUndeleteSpan;
     const ScanResult cr = scan_backward(ed, uint16_t(f.after_start - 2), span, kCR);
     if (!cr.found) return;
-    f.after_start = uint16_t(cr.position + 2);  // just after the CR
+    f.after_start = uint16_t(cr.position + 2); // just after the CR
     request_redraw(ed, redraw_rest);
 }
 
-}  // namespace jex
+} // namespace jex

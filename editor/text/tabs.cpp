@@ -23,7 +23,7 @@ void insert_spaces(Editor& ed, int count) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void tab_key(Editor& ed) {
     if (ed.active.variable_tabs_on == kNo)
@@ -95,4 +95,4 @@ void toggle_variable_tabs(Editor& ed) {
     redraw_ruler(ed);
 }
 
-}  // namespace jex
+} // namespace jex

@@ -17,10 +17,14 @@ constexpr uint8_t kSpace = 0x20;
 // The newest part of the undelete history that open_history_slot keeps in order.
 constexpr uint16_t kHistoryMoveLimit = 2048;
 
-bool is_packed(uint8_t b) { return (b & kPackedBit) != 0; }
+bool is_packed(uint8_t b) {
+    return (b & kPackedBit) != 0;
+}
 
 // A byte a following space may be folded into: a plain printable character or a plain space.
-bool can_take_space(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
+bool can_take_space(uint8_t b) {
+    return b >= 0x20 && b <= 0x7F;
+}
 
 uint16_t count_crs(const uint8_t* from, uint16_t count) {
     uint16_t n = 0;
@@ -35,7 +39,7 @@ uint16_t count_crs(const uint8_t* from, uint16_t count) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 uint16_t count_before(const Editor& ed) {
     const FileState& f = ed.active;
@@ -289,9 +293,9 @@ unsigned advance_column(const Editor& ed, unsigned c, uint8_t ch) {
     return c + 1;
 }
 
-constexpr unsigned kLineLimit = 255;  // a line holds at most 254 columns
+constexpr unsigned kLineLimit = 255; // a line holds at most 254 columns
 
-}  // namespace
+} // namespace
 
 uint8_t column_of_cursor(Editor& ed) {
     bool packed_once = false;
@@ -329,6 +333,8 @@ uint8_t column_of_cursor(Editor& ed) {
     }
 }
 
-void update_cursor_col(Editor& ed) { ed.active.cursor_col = column_of_cursor(ed); }
+void update_cursor_col(Editor& ed) {
+    ed.active.cursor_col = column_of_cursor(ed);
+}
 
-}  // namespace jex
+} // namespace jex

@@ -1,6 +1,9 @@
 // The platform on a POSIX terminal.
 #pragma once
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +71,9 @@ class PosixPlatform : public Platform {
     bool open_printer() override;
     bool printer_write(const uint8_t* bytes, size_t count) override;
     bool close_printer() override;
+    // The printer's time-out: how long a write may make no progress, and how long closing waits
+    // for a printer command to end, before the printer counts as failed (or is left to finish).
+    void set_printer_timeout(int milliseconds) { printer_timeout_ms_ = milliseconds; }
 
     bool run_shell() override;
 
@@ -94,7 +100,18 @@ class PosixPlatform : public Platform {
     // Console text written while the IBM display has the terminal (the shell's message): it
     // belongs on the user's own screen and is shown there once the display gives it back.
     std::vector<uint8_t> held_console_text_;
-    // Printer state follows.
+    // The printer (printer.cpp): JEX_PRINTER names a file or device that the bytes are appended
+    // to, or "|command", a command line run by /bin/sh -c that reads them on its standard input.
+    bool open_printer_file(const char* path);
+    bool start_printer_command(const char* command);
+    void reap_lingering_printers();
+    int printer_fd_ = -1;
+    pid_t printer_pid_ = -1; // the printer command's process (group), while it runs
+    bool printer_failed_ = false;
+    int printer_timeout_ms_ = 15000;
+    struct sigaction saved_sigpipe_ {};
+    // Commands that had every byte but were still at work when their printer was closed.
+    std::vector<pid_t> lingering_printers_;
 };
 
 } // namespace jex

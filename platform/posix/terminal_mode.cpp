@@ -84,11 +84,11 @@ void on_resize(int) {
 void install_handlers(int resize_fd) {
     for (int i = 0; i < kSignalCount; ++i) {
         const int sig = kEndingSignals[i];
-        struct sigaction old {};
+        struct sigaction old = {};
         sigaction(sig, nullptr, &old);
         // A signal ignored by whoever started JEX (nohup, a background job) stays ignored.
         if (old.sa_handler == SIG_IGN && !is_fault(sig) && sig != SIGABRT) continue;
-        struct sigaction sa {};
+        struct sigaction sa = {};
         sa.sa_sigaction = on_ending_signal;
         sa.sa_flags = SA_SIGINFO;
         sigemptyset(&sa.sa_mask);
@@ -98,7 +98,7 @@ void install_handlers(int resize_fd) {
         sigaction(sig, &sa, nullptr);
     }
     g_signal_exit.resize_fd = resize_fd;
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = on_resize;
     sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);

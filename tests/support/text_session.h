@@ -50,4 +50,4 @@ inline std::string numbered_lines(int n, const std::string& prefix = "line") {
     return s;
 }
 
-}  // namespace jex::test
+} // namespace jex::test

@@ -85,7 +85,7 @@ TEST(CursorMovement, MovesPastTheWindowEdgesScrollIt) {
     EXPECT_EQ(s.file().cursor_row, 1);
     EXPECT_EQ(s.row(1).substr(0, 6), "line1<");
     EXPECT_EQ(s.row(2).substr(0, 6), "line2<");
-    s.keys(std::string(23, ctrl('X')[0]) + ctrl('Q') + "D" + kRight);  // right over a CR
+    s.keys(std::string(23, ctrl('X')[0]) + ctrl('Q') + "D" + kRight); // right over a CR
     EXPECT_EQ(s.file().line_number, 25);
     EXPECT_EQ(s.file().cursor_row, 24);
     EXPECT_EQ(s.row(23).substr(0, 6), "more1<");
@@ -114,20 +114,13 @@ TEST(CursorMovement, DownNeverStopsInsideATab) {
 
 TEST(CursorMovement, WordMoves) {
     const MoveCase cases[] = {
-        {"|one, two", ctrl('F'), "one, |two"},
-        {"|one\rtwo", ctrl('F'), "one|\rtwo"},
-        {"one|\rtwo", ctrl('F'), "one\r|two"},
-        {"o|ne two\r", kCtrlRight, "one |two\r"},
-        {"one |two", ctrl('F'), "one two|"},
-        {"one two|", ctrl('F'), "one two|"},
-        {"|  x", ctrl('F'), "  |x"},
-        {"abc\r  |def", ctrl('A'), "abc\r|  def"},
-        {"one two|", ctrl('A'), "one |two"},
-        {"one |two", ctrl('A'), "|one two"},
-        {"one, |two", ctrl('A'), "|one, two"},
-        {"ab|c", ctrl('A'), "|abc"},
-        {"ab\r|cd", ctrl('A'), "ab|\rcd"},
-        {"one;two|", ctrl('A'), "one;|two"},
+        {"|one, two", ctrl('F'), "one, |two"}, {"|one\rtwo", ctrl('F'), "one|\rtwo"},
+        {"one|\rtwo", ctrl('F'), "one\r|two"}, {"o|ne two\r", kCtrlRight, "one |two\r"},
+        {"one |two", ctrl('F'), "one two|"},   {"one two|", ctrl('F'), "one two|"},
+        {"|  x", ctrl('F'), "  |x"},           {"abc\r  |def", ctrl('A'), "abc\r|  def"},
+        {"one two|", ctrl('A'), "one |two"},   {"one |two", ctrl('A'), "|one two"},
+        {"one, |two", ctrl('A'), "|one, two"}, {"ab|c", ctrl('A'), "|abc"},
+        {"ab\r|cd", ctrl('A'), "ab|\rcd"},     {"one;two|", ctrl('A'), "one;|two"},
         {"one@tw|o", ctrl('A'), "one@|two"}, // a place marker separates words
         {"|a~b", ctrl('F'), "a |b"},
     };

@@ -36,20 +36,18 @@ void expect_edits(const EditCase* begin, const EditCase* end, bool insert, uint8
 TEST(Editing, OverwriteReplacesTheCharacterAtTheCursor) {
     const EditCase cases[] = {
         {"a|bc", "x", "ax|c"},
-        {"ab|", "xy", "abxy|"},         // at the end of the text the line grows
-        {"ab|\rcd", "x", "abx|\rcd"},   // and at a line end
-        {"a|\tb", "x", "ax|b"},         // a TAB is replaced like any character
-        {"|a~b", "x", "x| b"},          // a packed character goes, its space stays
+        {"ab|", "xy", "abxy|"},       // at the end of the text the line grows
+        {"ab|\rcd", "x", "abx|\rcd"}, // and at a line end
+        {"a|\tb", "x", "ax|b"},       // a TAB is replaced like any character
+        {"|a~b", "x", "x| b"},        // a packed character goes, its space stays
     };
     expect_edits(std::begin(cases), std::end(cases), false);
 }
 
 TEST(Editing, InsertPutsTheCharacterBeforeTheCursor) {
     const EditCase cases[] = {
-        {"a|bc", "xy", "axy|bc"},
-        {"|", "a b", "a b|"},
-        {"ab|\rcd", "\r", "ab\r|\rcd"},
-        {"ab|cd", "\r", "ab\r|cd"},
+        {"a|bc", "xy", "axy|bc"},        {"|", "a b", "a b|"},
+        {"ab|\rcd", "\r", "ab\r|\rcd"},  {"ab|cd", "\r", "ab\r|cd"},
         {"ab|cd", ctrl('N'), "ab|\rcd"},
     };
     expect_edits(std::begin(cases), std::end(cases), true);
@@ -89,12 +87,10 @@ TEST(Editing, TypingLeftOfTheLeftMarginFillsUpToIt) {
 
 TEST(Editing, CodeInsertion) {
     const EditCase cases[] = {
-        {"a|b", ctrl('P') + " ", "a|b"},  // space cancels
-        {"a|b", ctrl('P') + "z", "a@|b"},
-        {"a|b", ctrl('P') + ctrl('Z'), "a@|b"},
-        {"a|b", ctrl('P') + "H", "a\x08|b"},  // a backspace code for the printer
-        {"a|b", ctrl('P') + "m", "a\r|b"},
-        {"a|b", ctrl('P') + "i", "a\t|b"},
+        {"a|b", ctrl('P') + " ", "a|b"}, // space cancels
+        {"a|b", ctrl('P') + "z", "a@|b"},    {"a|b", ctrl('P') + ctrl('Z'), "a@|b"},
+        {"a|b", ctrl('P') + "H", "a\x08|b"}, // a backspace code for the printer
+        {"a|b", ctrl('P') + "m", "a\r|b"},   {"a|b", ctrl('P') + "i", "a\t|b"},
         {"a|b", ctrl('P') + "[", "a\x1B|b"},
     };
     expect_edits(std::begin(cases), std::end(cases), true);
@@ -104,7 +100,7 @@ TEST(Editing, CodeInsertion) {
     TextSession s;
     s.text("a|bc");
     ASSERT_NE(s.file().variable_tabs_on, kNo);
-    s.keys(ctrl('P') + "B" + "\x1B");  // refused: the block marker code
+    s.keys(ctrl('P') + "B" + "\x1B"); // refused: the block marker code
     EXPECT_EQ(s.marked(), "a|bc");
     s.keys(ctrl('P') + "I");
     EXPECT_EQ(s.marked(), "a\t|c");
@@ -114,8 +110,8 @@ TEST(Editing, CodeInsertion) {
 
 TEST(Editing, RefusedKeysSayInvalidKey) {
     const std::string refused[] = {
-        ctrl('P') + "1",      ctrl('P') + "B", ctrl('P') + ctrl('B'), ctrl('P') + "\xD3",
-        std::string("\x1D"),  std::string("\x1F"), std::string("\xBB"),  // ^], ^_, F1
+        ctrl('P') + "1",     ctrl('P') + "B",     ctrl('P') + ctrl('B'), ctrl('P') + "\xD3",
+        std::string("\x1D"), std::string("\x1F"), std::string("\xBB"), // ^], ^_, F1
     };
     for (const std::string& keys : refused) {
         TextSession s;
@@ -135,7 +131,7 @@ TEST(Editing, Deletions) {
         {"ab|c", kDel, "a|c"},
         {"ab\r|cd", kDel, "ab|cd"},
         {"|ab", kDel, "|ab"},
-        {"a~|b", kDel, "a|b"},  // the packed space goes
+        {"a~|b", kDel, "a|b"}, // the packed space goes
         // ^T: a whole word takes the blanks and punctuation after it, never a second line end.
         {"|one, two", ctrl('T'), "|two"},
         {"o|ne two", ctrl('T'), "o| two"},
@@ -201,8 +197,8 @@ TEST(Editing, UndeleteLine) {
 
 TEST(Editing, CarriageReturnInOverwriteModeMovesToTheNextLine) {
     const EditCase document[] = {
-        {"a|bc~ \rnext", "\r", "abc\r|next"},  // the blanks before the line end go
-        {"a|bc", "\r", "abc\r|"},              // at the end of the text a line is added
+        {"a|bc~ \rnext", "\r", "abc\r|next"}, // the blanks before the line end go
+        {"a|bc", "\r", "abc\r|"},             // at the end of the text a line is added
         {"|ab\r", "\r", "ab\r|"},
     };
     expect_edits(std::begin(document), std::end(document), false, 'W');
@@ -230,7 +226,7 @@ TEST(Editing, DoubleSpacing) {
 }
 
 TEST(Editing, FullStoreLosesNothing) {
-    const std::string full(43, 'a');  // a store of 48 bytes holds 43
+    const std::string full(43, 'a'); // a store of 48 bytes holds 43
     TextSession s(48);
     s.ed().cfg.default_insert = kYes;
     s.text("|" + full);
@@ -239,7 +235,7 @@ TEST(Editing, FullStoreLosesNothing) {
     EXPECT_NE(s.row(1).find("Out of Memory"), std::string::npos);
     EXPECT_EQ(s.marked(), "|" + full);
 
-    s.ed().cfg.default_insert = kNo;  // overwrite deletes nothing when the insertion fails
+    s.ed().cfg.default_insert = kNo; // overwrite deletes nothing when the insertion fails
     s.text("|" + full);
     s.keys("x");
     EXPECT_EQ(s.marked(), "|" + full);
@@ -257,5 +253,5 @@ TEST(Editing, FullStoreLosesNothing) {
     EXPECT_EQ(s.run.text(), "xya    " + full.substr(5));
 }
 
-}  // namespace
-}  // namespace jex
+} // namespace
+} // namespace jex

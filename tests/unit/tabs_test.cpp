@@ -19,7 +19,7 @@ std::vector<int> stops(const Editor& ed) {
 TEST(Tabs, VariableStopsInInsertModeFillWithSpaces) {
     TextSession s;
     s.ed().cfg.default_insert = kYes;
-    ASSERT_NE(s.file().variable_tabs_on, kNo);  // file mode A
+    ASSERT_NE(s.file().variable_tabs_on, kNo); // file mode A
     s.text("|");
     s.keys("\t");
     EXPECT_EQ(s.marked(), "     |");
@@ -42,7 +42,7 @@ TEST(Tabs, VariableStopsInOverwriteModeMoveOverTheText) {
     s.text("ab|");
     s.keys("\t");
     EXPECT_EQ(s.marked(), "ab   |");
-    s.text("abcdefghij|\rnext");  // a short line grows up to the stop
+    s.text("abcdefghij|\rnext"); // a short line grows up to the stop
     s.keys("\t");
     EXPECT_EQ(s.marked(), "abcdefghij    |\rnext");
 }
@@ -66,7 +66,7 @@ TEST(Tabs, FixedTabsInsertATabCharacter) {
     EXPECT_EQ(s.file().cursor_col, 9);
     EXPECT_EQ(s.file().cursor_screen_col, 9);
 
-    s.ed().cfg.default_insert = kNo;  // overwrite: the TAB takes the next character's place
+    s.ed().cfg.default_insert = kNo; // overwrite: the TAB takes the next character's place
     s.text("ab|cd");
     s.keys("\t");
     EXPECT_EQ(s.marked(), "ab\t|d");
@@ -77,20 +77,20 @@ TEST(Tabs, SetAndClearStops) {
     s.text(std::string(19, 'x') + "|x");
     s.keys(ctrl('O') + "i");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 20, 35, 55, 0, 0, 0}));
-    s.keys(ctrl('O') + ctrl('I'));  // already a stop: no change, no message
+    s.keys(ctrl('O') + ctrl('I')); // already a stop: no change, no message
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 20, 35, 55, 0, 0, 0}));
     EXPECT_EQ(s.ed().error, error_none);
     s.keys(ctrl('O') + "n");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 35, 55, 0, 0, 0, 0}));
-    s.keys(ctrl('D') + ctrl('O') + "N");  // column 21 is no stop
+    s.keys(ctrl('D') + ctrl('O') + "N"); // column 21 is no stop
     EXPECT_EQ(s.ed().error, error_general);
     EXPECT_NE(s.row(1).find("Error"), std::string::npos);
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 35, 55, 0, 0, 0, 0}));
 
-    s.text(std::string(69, 'x') + "|");  // after the last stop
+    s.text(std::string(69, 'x') + "|"); // after the last stop
     s.keys(ctrl('O') + "I");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 35, 55, 70, 0, 0, 0}));
-    s.text("|x");  // before the first
+    s.text("|x"); // before the first
     s.keys(ctrl('O') + "I");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{1, 6, 15, 35, 55, 70, 0, 0}));
 }
@@ -104,7 +104,7 @@ TEST(Tabs, AFullTableTakesNoStop) {
     EXPECT_EQ(s.ed().error, error_general);
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16}));
 
-    s.text(std::string(15, 'x') + "|");  // clearing the last entry leaves a 0 behind
+    s.text(std::string(15, 'x') + "|"); // clearing the last entry leaves a 0 behind
     s.keys(ctrl('O') + "N");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 0}));
 }
@@ -118,8 +118,8 @@ TEST(Tabs, ToggleVariableTabs) {
     EXPECT_EQ(s.marked(), "\t|");
     s.keys(ctrl('O') + ctrl('V') + "\t");
     EXPECT_EQ(s.file().variable_tabs_on, kYes);
-    EXPECT_EQ(s.marked(), "\t      |");  // from column 9 to the stop at 15
+    EXPECT_EQ(s.marked(), "\t      |"); // from column 9 to the stop at 15
 }
 
-}  // namespace
-}  // namespace jex
+} // namespace
+} // namespace jex

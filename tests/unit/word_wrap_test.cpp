@@ -27,9 +27,9 @@ struct Typing : TextSession {
 TEST(WordWrap, AWordPastTheMarginGoesToTheNextLine) {
     Typing s;
     s.text(a64 + " bcde|");
-    s.keys("f");  // column 70: still inside
+    s.keys("f"); // column 70: still inside
     EXPECT_EQ(s.marked(), a64 + " bcdef|");
-    s.keys("g");  // column 71
+    s.keys("g"); // column 71
     EXPECT_EQ(s.marked(), a64 + " \rbcdefg|");
     EXPECT_EQ(s.file().line_number, 2);
     EXPECT_EQ(s.file().cursor_col, 7);
@@ -51,7 +51,7 @@ TEST(WordWrap, AHyphenBeforeTheMarginTakesTheBreak) {
     s.keys("n");
     EXPECT_EQ(s.marked(), a60 + " well- \rknown|");
 
-    Typing blank;  // a hyphen that already has a blank behind it breaks there
+    Typing blank; // a hyphen that already has a blank behind it breaks there
     blank.text(a60 + " well- kno|");
     blank.keys("w");
     EXPECT_EQ(blank.marked(), a60 + " well- \rknow|");
@@ -63,10 +63,10 @@ TEST(WordWrap, NoRoomToBreakCannotReformat) {
     s.keys("y");
     EXPECT_EQ(s.ed().error, error_cannot_reformat);
     EXPECT_NE(s.row(1).find("Cannot Reformat"), std::string::npos);
-    EXPECT_EQ(s.run.text(), std::string(70, 'x') + "y");  // the typed character stays
+    EXPECT_EQ(s.run.text(), std::string(70, 'x') + "y"); // the typed character stays
     EXPECT_EQ(s.marked(), "|" + std::string(70, 'x') + "y");
 
-    Typing margin;  // the only blank lies left of the left margin
+    Typing margin; // the only blank lies left of the left margin
     margin.file().left_margin = 10;
     margin.text("abcd " + std::string(65, 'x') + "|");
     margin.keys("y");
@@ -76,7 +76,7 @@ TEST(WordWrap, NoRoomToBreakCannotReformat) {
 
 TEST(WordWrap, ControlCharactersTakeNoRoom) {
     Typing s;
-    s.text("\x04" + a64 + " bcde|");  // a printer code at the start of the line
+    s.text("\x04" + a64 + " bcde|"); // a printer code at the start of the line
     s.keys("f");                     // text column 71, but the code takes no room
     EXPECT_EQ(s.ed().error, error_none);
     EXPECT_EQ(s.file().line_number, 1);
@@ -91,7 +91,7 @@ TEST(WordWrap, BlanksNeverWrap) {
     EXPECT_EQ(s.marked(), a64 + " bcdef  |");
     EXPECT_EQ(s.ed().error, error_none);
 
-    Typing off;  // no right margin, no wrap
+    Typing off; // no right margin, no wrap
     off.file().right_margin = 1;
     off.text(std::string(100, 'x') + "|");
     off.keys("y");
@@ -119,14 +119,14 @@ TEST(WordWrap, LeftMarginFillBeforeTheFirstCharacter) {
 
 TEST(Margins, SetLeftAndRightMargins) {
     TextSession s;
-    s.text(std::string(11, 'x') + "|");  // column 12
+    s.text(std::string(11, 'x') + "|"); // column 12
     s.keys(ctrl('O') + "l" + "\r");     // an empty reply takes the cursor's column
     EXPECT_EQ(s.file().left_margin, 12);
     s.keys(ctrl('O') + ctrl('L') + "20\r");
     EXPECT_EQ(s.file().left_margin, 20);
     s.keys(ctrl('O') + "r" + "60\r");
     EXPECT_EQ(s.file().right_margin, 60);
-    s.keys(ctrl('O') + "R" + "5\r");  // not right of the left margin: the left margin goes
+    s.keys(ctrl('O') + "R" + "5\r"); // not right of the left margin: the left margin goes
     EXPECT_EQ(s.file().left_margin, 1);
     EXPECT_EQ(s.file().right_margin, 5);
     EXPECT_EQ(s.ed().error, error_none);
@@ -138,13 +138,11 @@ TEST(Margins, BadRepliesAndModeNSayError) {
         uint8_t mode;
     };
     const Case cases[] = {
-        {ctrl('O') + "L" + "70\r", 'A'},   // not left of the right margin
-        {ctrl('O') + "L" + "0\r", 'A'},    // columns count from 1
-        {ctrl('O') + "L" + "abc\r", 'A'},  // not a number
-        {ctrl('O') + "L" + "256\r", 'A'},
-        {ctrl('O') + "R" + "0\r", 'A'},
-        {ctrl('O') + "R" + "x\r", 'A'},
-        {ctrl('O') + "L", 'N'},
+        {ctrl('O') + "L" + "70\r", 'A'},  // not left of the right margin
+        {ctrl('O') + "L" + "0\r", 'A'},   // columns count from 1
+        {ctrl('O') + "L" + "abc\r", 'A'}, // not a number
+        {ctrl('O') + "L" + "256\r", 'A'}, {ctrl('O') + "R" + "0\r", 'A'},
+        {ctrl('O') + "R" + "x\r", 'A'},   {ctrl('O') + "L", 'N'},
         {ctrl('O') + "R", 'N'},
     };
     for (const Case& c : cases) {
@@ -184,10 +182,10 @@ TEST(Margins, ReleaseAndRestore) {
 TEST(Margins, LineMeasure) {
     TextSession s;
     s.text("a\x01\tb\x1A|\x04\rx");
-    EXPECT_EQ(control_count(s.ed()), 3);  // 01h, 1Ah and the 04h at the cursor; not the TAB
+    EXPECT_EQ(control_count(s.ed()), 3); // 01h, 1Ah and the 04h at the cursor; not the TAB
     s.text("ab|\rx");
     EXPECT_EQ(control_count(s.ed()), 0);
-    s.file().right_margin = 250;  // the 8-bit sum 250 + 1 + 5 must not wrap to a small limit
+    s.file().right_margin = 250; // the 8-bit sum 250 + 1 + 5 must not wrap to a small limit
     s.text("\x01\x01\x01\x01\x01" + std::string(10, 'x') + "|");
     s.file().cursor_col = 16;
     EXPECT_FALSE(past_right_margin(s.ed()));
@@ -195,5 +193,5 @@ TEST(Margins, LineMeasure) {
     EXPECT_TRUE(past_right_margin(s.ed()));
 }
 
-}  // namespace
-}  // namespace jex
+} // namespace
+} // namespace jex
