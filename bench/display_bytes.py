@@ -6,11 +6,12 @@ CPU time it uses while it waits ten seconds for a key.
     bench/display_bytes.py [PATH-TO-JEX]        (default: build/jex)
 
 JEX runs in a pseudo-terminal of 80 x 25 cells with TERM=xterm-256color, editing a text of 300
-lines. Each key is sent alone and its output counted until the terminal has been quiet for
-0.3 s.
+lines of varied prose. Each key is sent alone and its output counted until the terminal has been
+quiet for 0.3 s.
 """
 import fcntl
 import os
+import random
 import select
 import signal
 import struct
@@ -113,6 +114,22 @@ class Session:
         os.close(self.fd)
 
 
+WORDS = ("the editor keeps a text in one block of memory with a gap at the cursor so that "
+         "typing costs little while the screen shows only what changed since the last key was "
+         "read and every line ends with a return").split()
+
+
+def write_text(path):
+    """300 lines of different lengths and words, so that no two screen rows look alike."""
+    rng = random.Random(1)
+    with open(path, "w") as f:
+        for _ in range(300):
+            line = []
+            while len(" ".join(line)) < rng.randint(10, 75):
+                line.append(rng.choice(WORDS))
+            f.write(" ".join(line) + "\n")
+
+
 def measure(program, directory):
     session = Session(program, ["text.txt"], directory)
     results = {"start-up": len(session.read_until_quiet())}
@@ -129,9 +146,7 @@ def measure(program, directory):
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/jex")
     with tempfile.TemporaryDirectory() as directory:
-        with open(os.path.join(directory, "text.txt"), "w") as f:
-            for n in range(1, 301):
-                f.write("Line %d: the quick brown fox jumps over the lazy dog.\n" % n)
+        write_text(os.path.join(directory, "text.txt"))
         ibm = measure(patched_copy(program, directory, True), directory)
         terminal = measure(patched_copy(program, directory, False), directory)
 

@@ -26,7 +26,7 @@ int run_jexsetup(Console& console, const std::string& exe_name) {
     put_new_line(console);
 
     SetupSession session{.console = console, .exe_name = exe_name};
-    switch (load_executable(exe_name, session.exe_image)) {
+    switch (load_executable(session.exe_name, session.exe_image)) {
     case LoadResult::memory_error: return fail(console, "* memory error *");
     case LoadResult::not_found: return fail(console, "* not found *");
     case LoadResult::read_error: return fail(console, "* read error *");
@@ -48,7 +48,8 @@ int run_jexsetup(Console& console, const std::string& exe_name) {
 
     std::memcpy(session.exe_image.data() + session.block_offset, &session.working_block,
                 sizeof(ConfigBlock));
-    if (!write_executable(exe_name, session.exe_image)) return fail(console, "* write error *");
+    if (!write_executable(session.exe_name, session.exe_image))
+        return fail(console, "* write error *");
     put_new_line(console);
     return 0;
 }

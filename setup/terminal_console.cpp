@@ -7,15 +7,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "setup/console_io.h"
+
 namespace jex::setup {
 
 namespace {
 
 constexpr int kTimedOut = -2;
-constexpr int kEsc = 0x1B;
-constexpr char kControlC = 0x03;
-constexpr char kBackspace = 0x08;
-constexpr char kDelete = 0x7F;
 constexpr int kEscapeTimeoutMs = 25;
 const char kAborted[] = " * Aborted *\r\n";
 
@@ -162,15 +160,15 @@ int TerminalConsole::input_byte() {
         const int b = read_one(-1);
         if (!terminal_) return b;
         if (b == 0) continue; // Ctrl-@: an extended key of its own
-        if (b != kEsc) return b;
+        if (b != kEscape) return b;
         const int next = read_one(kEscapeTimeoutMs);
-        if (next == kTimedOut || next == kEndOfInput) return kEsc;
+        if (next == kTimedOut || next == kEndOfInput) return kEscape;
         if (next == '[' || next == 'O') {
             drop_escape_sequence(next);
             continue;
         }
         typed_ahead_.insert(0, 1, char(next));
-        return kEsc;
+        return kEscape;
     }
 }
 
@@ -189,16 +187,16 @@ void TerminalConsole::take_typed_ahead() {
 // line input began) may still hold erase keys, which are applied here.
 std::optional<bool> TerminalConsole::take_line_bytes(std::string bytes, std::string& line) {
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
+        const uint8_t c = uint8_t(bytes[i]);
+        if (c == '\n' || c == kCR) {
             typed_ahead_.insert(0, bytes.substr(i + 1));
             return true;
         }
         if (c == kControlC) return std::nullopt;
-        if (c == char(saved_.c_cc[VERASE]) || c == kBackspace || c == kDelete) {
+        if (c == saved_.c_cc[VERASE] || c == kBackspace || c == kDelete) {
             if (!line.empty()) line.pop_back();
         } else {
-            line += c;
+            line += char(c);
         }
     }
     return false;
@@ -212,7 +210,7 @@ std::optional<std::string> TerminalConsole::read_line() {
     std::string line;
     std::optional<bool> ended = take_line_bytes(std::exchange(typed_ahead_, {}), line);
     if (!ended) return std::nullopt;
-    pending_ = line;
+    write(reinterpret_cast<const uint8_t*>(line.data()), line.size());
     flush();
     if (*ended) return line;
 

@@ -167,6 +167,39 @@ struct MacroState {
     uint8_t store_flag_letter = 0;
 };
 
+// Printing: the options of the running ^KP and the print engine's state.
+enum PrintFlag : uint8_t {
+    print_no_pagination = 0x01,  // options that need pages are refused
+    print_header = 0x02,
+    print_filter = 0x04,
+    print_pause = 0x08,
+    print_block = 0x10,
+    print_suppress = 0x20,  // output is thrown away (pages being skipped)
+    print_start_given = 0x40,
+};
+struct PrintOptions {
+    uint8_t print_flags = 0;
+    uint8_t start_page = 1;
+    uint8_t page_count = 255;
+    uint8_t renumber = 0;  // 0: none
+    uint8_t copies = 1;
+    uint8_t header_offset = 0;  // the header text: prompt_buffer from here, header_length bytes
+    uint8_t header_length = 0;
+};
+enum class DotState : uint8_t { line_start, normal, inside_dot_line };
+constexpr int kPrintBufferSize = 512;
+struct PrintState {
+    PrintOptions options;
+    int scan_position = 0;  // the option scanner's place in the answer
+    uint8_t page_counter = 0;
+    uint8_t lines_left = 0;
+    uint8_t renumber_offset = 0;
+    DotState dot_state = DotState::line_start;
+    bool printer_failed = false;  // a write failed: the print ends, nothing more is sent
+    uint16_t buffered = 0;        // bytes waiting in out_buffer for the printer
+    uint8_t out_buffer[kPrintBufferSize] = {};
+};
+
 struct Editor {
     Editor(Platform& platform, SettingsImage& settings_image);
 
@@ -210,6 +243,7 @@ struct Editor {
     OutputSwitchState output;
     FindState find;
     MacroState macro;
+    PrintState print;
     uint8_t scratch_line[128] = {};
 };
 

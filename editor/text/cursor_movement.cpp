@@ -213,11 +213,15 @@ void word_left(Editor& ed) {
     if (peek_before(ed) == kCR) {
         cursor_left(ed);
     } else {
-        bool in_word = true; // the first phase ran out or reached a word character
+        bool in_word = true;     // the first phase ran out or reached a word character
+        bool word_found = false; // it reached one
         for (int i = 0; i < kWordMoveLimit; ++i) {
             cursor_left(ed);
             const uint8_t c = peek_after(ed);
-            if (!separator_or_punctuation(ed, c)) break;
+            if (!separator_or_punctuation(ed, c)) {
+                word_found = true;
+                break;
+            }
             if (c == kCR) {
                 in_word = false;
                 break;
@@ -229,8 +233,14 @@ void word_left(Editor& ed) {
                 if (separator_or_punctuation(ed, peek_after(ed))) break;
             }
         }
-        if (peek_after(ed) == kCR) screen_col_first(ed);
-        if (count_before(ed) != 0) cursor_right(ed);
+        const uint8_t stop = peek_after(ed);
+        if (stop == kCR) screen_col_first(ed);
+        // Back over the separator onto the word. At the top of the text the cursor stays there,
+        // unless the search stopped on a separator there: an empty first line or blanks at the
+        // start of the text are not to swallow the word or line start that follows them.
+        const bool on_separator_at_top =
+            stop == kCR || (word_found && separator_or_punctuation(ed, stop));
+        if (count_before(ed) != 0 || on_separator_at_top) cursor_right(ed);
     }
     // The command passed through the line above, so the window does not scroll.
     if (row == 1) row_up(ed);

@@ -24,7 +24,8 @@ bool separator_or_punctuation(const Editor& ed, uint8_t c) {
 }
 
 // In overwrite mode the character after the cursor gives way to the one just inserted; the
-// echo already shows the result, so that deletion adds no redraw of its own.
+// echo already shows the result, so that deletion adds no redraw of its own. At the right edge
+// the view is about to shift: in either mode the other lines follow when the user pauses.
 void overwrite_step(Editor& ed) {
     if (ed.cfg.screen_columns == ed.active.cursor_screen_col) request_shift_refresh(ed);
     if (insert_mode(ed)) {

@@ -162,14 +162,15 @@ void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribu
     const int step = up ? 1 : -1;
     if (!scrolls_.empty()) {
         PendingScroll& last = scrolls_.back();
-        if (last.top == top && last.bottom == bottom && last.attribute == attribute) {
+        if (last.top == top && last.bottom == bottom && last.fill_pen == pens_[attribute]) {
             last.count += step;
             if (last.count == 0) scrolls_.pop_back();
             return;
         }
     }
     // Too many different scrolls before one render: the rest are simply redrawn.
-    if (scrolls_.size() < kMaxPendingScrolls) scrolls_.push_back({top, bottom, step, attribute});
+    if (scrolls_.size() < kMaxPendingScrolls)
+        scrolls_.push_back({top, bottom, step, pens_[attribute]});
 }
 
 void TerminalRenderer::render(const DisplayFrame& frame) {
@@ -177,10 +178,12 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
     out_.clear();
     sgr_end_ = std::string::npos;
     build_wanted(frame);
-    if (full_repaint_)
+    if (full_repaint_) {
         repaint_all();
-    else
+    } else {
         apply_scrolls();
+        detect_shift();
+    }
     scrolls_.clear();
     for (int row = 0; row < rows_; ++row) update_row(row);
     place_cursor(frame);
@@ -296,7 +299,7 @@ void TerminalRenderer::apply_scrolls() {
         if (n >= height) continue; // every line of the region is new: nothing to keep
 
         // Cells that would be right after the scroll against those right now.
-        const uint16_t fill_pen = pens_[scroll.attribute];
+        const uint16_t fill_pen = scroll.fill_pen;
         const uint32_t fill = erased_key(erase_pen(fill_pen));
         long gain = 0;
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
@@ -335,7 +338,7 @@ void TerminalRenderer::apply_scrolls() {
 bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) {
     const bool up = scroll.count > 0;
     const int n = std::abs(scroll.count);
-    const uint16_t fill_pen = pens_[scroll.attribute];
+    const uint16_t fill_pen = scroll.fill_pen;
     auto fill_with = [&] { set_pen(erase_pen(fill_pen)); };
     auto lines = [&](const std::string& one, const std::string& many) {
         std::string s = one.empty() ? std::string() : repeat(one, n);
@@ -388,6 +391,77 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
     }
     sgr_end_ = std::string::npos;
     return true;
+}
+
+// Rows that the terminal shows elsewhere already (a line deleted or inserted, the text scrolled
+// by a redraw): the commonest distance between a row to be drawn and an equal row on the
+// terminal, over its longest run of rows, becomes a scroll of its own, if that pays.
+void TerminalRenderer::detect_shift() {
+    const size_t width = size_t(columns_);
+    const size_t rows = size_t(rows_);
+    auto row_hash = [&](const std::vector<uint32_t>& cells, int row) {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (size_t i = size_t(row) * width, end = i + width; i < end; ++i)
+            h = (h ^ cells[i]) * 1099511628211ull;
+        return h;
+    };
+    std::vector<uint64_t> shown_hash(rows, 0), wanted_hash(rows, 0);
+    std::vector<std::pair<uint64_t, int>> shown_rows;
+    std::vector<bool> worth(rows, false); // rows to be drawn that are not just blank
+    for (int row = 0; row < rows_; ++row) {
+        const size_t base = size_t(row) * width;
+        shown_hash[size_t(row)] = row_hash(shown_, row);
+        wanted_hash[size_t(row)] = row_hash(wanted_, row);
+        const bool blank = std::all_of(wanted_.begin() + std::ptrdiff_t(base),
+                                       wanted_.begin() + std::ptrdiff_t(base + width),
+                                       [&](uint32_t key) { return key == wanted_[base]; }) &&
+                           key_char(wanted_[base]) == ' ';
+        worth[size_t(row)] = !blank && shown_hash[size_t(row)] != wanted_hash[size_t(row)];
+        shown_rows.push_back({shown_hash[size_t(row)], row});
+    }
+    std::sort(shown_rows.begin(), shown_rows.end());
+
+    std::vector<int> votes(2 * rows, 0); // by distance + rows_
+    for (int row = 0; row < rows_; ++row) {
+        if (!worth[size_t(row)]) continue;
+        const auto match =
+            std::equal_range(shown_rows.begin(), shown_rows.end(),
+                             std::pair<uint64_t, int>{wanted_hash[size_t(row)], 0},
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = match.first; it != match.second; ++it)
+            ++votes[size_t(it->second - row + rows_)];
+    }
+    int distance = 0;
+    for (int d = 1; d < rows_; ++d)
+        for (const int candidate : {d, -d})
+            if (votes[size_t(candidate + rows_)] >
+                (distance == 0 ? 1 : votes[size_t(distance + rows_)]))
+                distance = candidate;
+    if (distance == 0) return;
+
+    // The longest run of rows that the shift puts right.
+    int best_start = 0, best_length = 0;
+    for (int row = 0, length = 0; row < rows_; ++row) {
+        const int source = row + distance;
+        const bool fits =
+            source >= 0 && source < rows_ && wanted_hash[size_t(row)] == shown_hash[size_t(source)];
+        length = fits ? length + 1 : 0;
+        if (length > best_length) {
+            best_length = length;
+            best_start = row - length + 1;
+        }
+    }
+    if (best_length < 2) return;
+    const int end = best_start + best_length - 1;
+    PendingScroll scroll{};
+    scroll.count = distance;
+    scroll.top = distance > 0 ? best_start : best_start + distance;
+    scroll.bottom = distance > 0 ? end + distance : end;
+    // The lines that come in are blank in the pen of the first row to be drawn there.
+    const int incoming = distance > 0 ? scroll.bottom : scroll.top;
+    scroll.fill_pen = wanted_pen_[size_t(incoming) * width + width - 1];
+    scrolls_.assign(1, scroll);
+    apply_scrolls();
 }
 
 void TerminalRenderer::shift_shown(const PendingScroll& scroll, uint32_t fill) {

@@ -41,7 +41,8 @@ class TerminalRenderer {
     // The terminal has a new size; the next render repaints everything.
     void resize(int columns, int rows);
     // Rows top..bottom (full width) were scrolled one line up or down, the new line blank in
-    // `attribute`: a hint that the next render may show by scrolling the terminal.
+    // `attribute`: a hint that the next render may show by scrolling the terminal. (Rows that
+    // moved without a hint are found as well, at some cost.)
     void note_scroll(int top, int bottom, bool up, uint8_t attribute);
     // Brings the terminal up to date with `frame`, in one write.
     void render(const DisplayFrame& frame);
@@ -50,8 +51,8 @@ class TerminalRenderer {
     enum class ColourMode : uint8_t { sixteen, eight, mono };
     struct PendingScroll {
         int top, bottom;
-        int count; // lines up, negative for down
-        uint8_t attribute;
+        int count;         // lines up, negative for down
+        uint16_t fill_pen; // the pen of the lines that come in
     };
     struct OutputMark {
         size_t size;
@@ -67,6 +68,7 @@ class TerminalRenderer {
     void build_wanted(const DisplayFrame& frame);
     void repaint_all();
     void apply_scrolls();
+    void detect_shift();
     bool send_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     void update_row(int row);

@@ -79,7 +79,11 @@ public:
                    uint8_t attribute) override;
     void scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                      uint8_t attribute) override;
-    void set_video_mode(uint8_t m) override { mode.mode = uint8_t(m & 0x7F); }
+    // Setting a text mode gives back the terminal's own height (the way out of 43 rows).
+    void set_video_mode(uint8_t m) override {
+        mode.mode = uint8_t(m & 0x7F);
+        mode.rows = terminal_rows;
+    }
     void set_cursor_type(uint8_t start_line, uint8_t end_line) override;
     bool load_8x8_font() override;
     void flush_display() override { ++flushes; }

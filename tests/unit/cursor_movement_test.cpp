@@ -114,13 +114,24 @@ TEST(CursorMovement, DownNeverStopsInsideATab) {
 
 TEST(CursorMovement, WordMoves) {
     const MoveCase cases[] = {
-        {"|one, two", ctrl('F'), "one, |two"}, {"|one\rtwo", ctrl('F'), "one|\rtwo"},
-        {"one|\rtwo", ctrl('F'), "one\r|two"}, {"o|ne two\r", kCtrlRight, "one |two\r"},
-        {"one |two", ctrl('F'), "one two|"},   {"one two|", ctrl('F'), "one two|"},
-        {"|  x", ctrl('F'), "  |x"},           {"abc\r  |def", ctrl('A'), "abc\r|  def"},
-        {"one two|", ctrl('A'), "one |two"},   {"one |two", ctrl('A'), "|one two"},
-        {"one, |two", ctrl('A'), "|one, two"}, {"ab|c", ctrl('A'), "|abc"},
-        {"ab\r|cd", ctrl('A'), "ab|\rcd"},     {"one;two|", ctrl('A'), "one;|two"},
+        {"|one, two", ctrl('F'), "one, |two"},
+        {"|one\rtwo", ctrl('F'), "one|\rtwo"},
+        {"one|\rtwo", ctrl('F'), "one\r|two"},
+        {"o|ne two\r", kCtrlRight, "one |two\r"},
+        {"one |two", ctrl('F'), "one two|"},
+        {"one two|", ctrl('F'), "one two|"},
+        {"|  x", ctrl('F'), "  |x"},
+        {"abc\r  |def", ctrl('A'), "abc\r|  def"},
+        {"one two|", ctrl('A'), "one |two"},
+        {"one |two", ctrl('A'), "|one two"},
+        {"one, |two", ctrl('A'), "|one, two"},
+        {"ab|c", ctrl('A'), "|abc"},
+        {"ab\r|cd", ctrl('A'), "ab|\rcd"},
+        {"one;two|", ctrl('A'), "one;|two"},
+        {"\rab|c", ctrl('A'), "\r|abc"}, // an empty first line
+        {"\r |x", ctrl('A'), "\r| x"},
+        {" ab|c", ctrl('A'), " |abc"}, // blanks at the start of the text
+        {"  |", ctrl('A'), "|  "},
         {"one@tw|o", ctrl('A'), "one@|two"}, // a place marker separates words
         {"|a~b", ctrl('F'), "a |b"},
     };

@@ -383,6 +383,29 @@ TEST_P(EveryTerminal, ScrollIsSentAsARegionScroll) {
     }
 }
 
+TEST_P(EveryTerminal, RowsMovedWithoutABiosScrollAreFound) {
+    auto text = [](int n) {
+        return "line " + std::to_string(n) + std::string(60, char('a' + n % 26));
+    };
+    for (const bool deleted : {true, false}) {
+        for (int row = 1; row < 24; ++row) put(row, 0, text(row), 0x07);
+        fill_row(24, ' ', 0x07);
+        flush();
+        // A line deleted at row 5 (the rows below move up) or inserted there (they move down),
+        // drawn again row by row as a redraw would.
+        for (int row = 5; row < 24; ++row) {
+            const int from = deleted ? row + 1 : row - 1;
+            if (from == 24)
+                fill_row(row, ' ', 0x07);
+            else
+                put(row, 0, row == 5 && !deleted ? std::string(66, ' ') : text(from), 0x07);
+        }
+        const std::string bytes = flush();
+        EXPECT_LT(bytes.size(), 200u) << (deleted ? "deleted" : "inserted");
+        EXPECT_EQ(mismatch(), "") << (deleted ? "deleted" : "inserted");
+    }
+}
+
 TEST_F(DisplayTest, TypingAndCursorMovesCostAlmostNothing) {
     open("xterm-256color", Colours::sixteen);
     for (int row = 1; row < 24; ++row)

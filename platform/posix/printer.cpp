@@ -1,0 +1,191 @@
+// The printer byte stream. JEX_PRINTER names the printer: a path (a file or a device) that the
+// bytes are appended to, or "|command", a command line run by /bin/sh -c that receives them on
+// its standard input; unset, it is "|lp -s -o raw". Nothing here ever waits without a bound: a
+// printer that takes no bytes for the time-out fails, and a command that is still at work when
+// its printer is closed is left to finish and reaped later.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/posix/posix_platform.h"
+
+extern char** environ;
+
+namespace jex {
+
+namespace {
+
+constexpr const char* kDefaultPrinter = "|lp -s -o raw";
+constexpr int kReapPollMs = 5;
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::max<decltype(left)>(left, 0));
+}
+
+// Waits until `fd` takes bytes again (or reports an error, which the next write will tell),
+// at most `timeout_ms`. False when the time ran out.
+bool wait_writable(int fd, int timeout_ms) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        pollfd p{fd, POLLOUT, 0};
+        const int n = poll(&p, 1, ms_left(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return true;
+    }
+}
+
+enum class ChildEnd { succeeded, failed, running };
+
+// Waits at most `timeout_ms` for the child to end, and reaps it when it has.
+ChildEnd wait_child(pid_t pid, int timeout_ms) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildEnd::succeeded
+                                                                 : ChildEnd::failed;
+        }
+        if (r < 0 && errno != EINTR) return ChildEnd::failed; // not ours to wait for any more
+        if (r == 0 && Clock::now() >= deadline) return ChildEnd::running;
+        if (r == 0) {
+            const timespec pause{0, kReapPollMs * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+} // namespace
+
+bool PosixPlatform::open_printer() {
+    if (printer_fd_ >= 0) close_printer();
+    reap_lingering_printers();
+    const char* name = std::getenv("JEX_PRINTER");
+    if (name == nullptr) name = kDefaultPrinter;
+
+    // A reader that goes away must fail the write, not end the editor.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved_sigpipe_);
+
+    printer_failed_ = false;
+    const bool opened = name[0] == '|' ? start_printer_command(name + 1) : open_printer_file(name);
+    if (!opened) sigaction(SIGPIPE, &saved_sigpipe_, nullptr);
+    return opened;
+}
+
+bool PosixPlatform::open_printer_file(const char* path) {
+    // Non-blocking, so that neither a FIFO without a reader nor a device that is not ready can
+    // hold the editor: the first fails here, the second is waited for with the time-out.
+    printer_fd_ =
+        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return printer_fd_ >= 0;
+}
+
+bool PosixPlatform::start_printer_command(const char* command) {
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+
+    // The command reads the pipe; its output would write over the editor's screen, so it goes
+    // to /dev/null, and its exit status tells whether it printed. It runs in a process group of
+    // its own, so that a pipeline can be stopped as a whole.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, empty;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigemptyset(&empty);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &empty);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETPGROUP);
+
+    char sh[] = "sh";
+    char dash_c[] = "-c";
+    char* argv[] = {sh, dash_c, const_cast<char*>(command), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipe_fds[0]);
+    if (spawned != 0) {
+        ::close(pipe_fds[1]);
+        return false;
+    }
+    fcntl(pipe_fds[1], F_SETFL, fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
+    printer_fd_ = pipe_fds[1];
+    printer_pid_ = pid;
+    return true;
+}
+
+bool PosixPlatform::printer_write(const uint8_t* bytes, size_t count) {
+    if (printer_fd_ < 0 || printer_failed_) return false;
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(printer_fd_, bytes + done, count - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            wait_writable(printer_fd_, printer_timeout_ms_)) {
+            continue;
+        }
+        // A full disk, a reader that is gone, or a printer that took nothing for too long.
+        printer_failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool PosixPlatform::close_printer() {
+    if (printer_fd_ < 0) return false;
+    bool ok = !printer_failed_;
+    if (::close(printer_fd_) != 0) ok = false;
+    printer_fd_ = -1;
+    if (printer_pid_ > 0) {
+        // End of input: a working command finishes now. One that failed to take the bytes is
+        // stopped; one that took them all but is still busy is left to finish.
+        if (!ok) kill(-printer_pid_, SIGKILL);
+        switch (wait_child(printer_pid_, printer_timeout_ms_)) {
+        case ChildEnd::succeeded: break;
+        case ChildEnd::failed: ok = false; break;
+        case ChildEnd::running: lingering_printers_.push_back(printer_pid_); break;
+        }
+        printer_pid_ = -1;
+    }
+    sigaction(SIGPIPE, &saved_sigpipe_, nullptr);
+    printer_failed_ = false;
+    return ok;
+}
+
+void PosixPlatform::reap_lingering_printers() {
+    std::erase_if(lingering_printers_,
+                  [](pid_t pid) { return wait_child(pid, 0) != ChildEnd::running; });
+}
+
+} // namespace jex
