@@ -26,11 +26,15 @@ ROWS, COLUMNS = 25, 80
 QUIET_SECONDS = 0.3
 IDLE_SECONDS = 10
 
+# (what, keys sent first and not counted, keys counted)
 ACTIONS = [
-    ("type one character", b"x"),
-    ("cursor down one line (^X)", b"\x18"),
-    ("page down (^C)", b"\x03"),
-    ("scroll one line (^Z)", b"\x1a"),
+    ("type one character", b"", b"x"),
+    ("cursor down one line (^X)", b"", b"\x18"),
+    ("delete a line (^Y)", b"", b"\x19"),
+    ("split a line (Enter)", b"", b"\r"),
+    ("page down (^C)", b"", b"\x03"),
+    ("scroll one line (^Z)", b"", b"\x1a"),
+    ("cursor down on the last row", b"\x18" * 30, b"\x18"),
 ]
 
 
@@ -133,7 +137,9 @@ def write_text(path):
 def measure(program, directory):
     session = Session(program, ["text.txt"], directory)
     results = {"start-up": len(session.read_until_quiet())}
-    for name, keys in ACTIONS:
+    for name, setup, keys in ACTIONS:
+        if setup:
+            session.send(setup)
         results[name] = len(session.send(keys))
     before = session.cpu_seconds()
     idle_output = session.read_for(IDLE_SECONDS)
@@ -151,7 +157,7 @@ def main():
         terminal = measure(patched_copy(program, directory, False), directory)
 
     print("%-30s %12s %12s" % ("bytes sent", "IBM display", "terminal"))
-    for name in ["start-up"] + [name for name, _ in ACTIONS] + ["idle output"]:
+    for name in ["start-up"] + [action[0] for action in ACTIONS] + ["idle output"]:
         print("%-30s %12d %12d" % (name, ibm[name], terminal[name]))
     print("%-30s %10.3f s %10.3f s" % ("CPU time idle %d s" % IDLE_SECONDS, ibm["cpu"],
                                        terminal["cpu"]))

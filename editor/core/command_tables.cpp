@@ -7,6 +7,7 @@
 #include "editor/files/file_commands.h"
 #include "editor/files/second_file.h"
 #include "editor/format/margins.h"
+#include "editor/print/print_options.h"
 #include "editor/screen/status_line.h"
 #include "editor/screen/window.h"
 #include "editor/text/blocks.h"
@@ -117,6 +118,7 @@ constexpr std::initializer_list<CommandEntry> k_entries = {
     {0x0B, mark_end},      // ^KK
     {0x0C, load_new_file}, // ^KL
     {0x0E, rename_work},   // ^KN
+    {0x10, print_command}, // ^KP
     {0x11, quit},          // ^KQ
     {0x12, read_file},     // ^KR
     {0x13, save_file},     // ^KS

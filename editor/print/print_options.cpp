@@ -113,9 +113,9 @@ void option_pause(Editor& ed) {
 }
 
 constexpr std::initializer_list<CommandEntry> option_entries = {
-    {' ', option_blank},        {'*', option_copies},      {'^', option_filter},
-    {'@', option_start_page},   {'#', option_page_count},  {'=', option_renumber},
-    {kQuote, option_header},    {'B', option_block},       {'P', option_pause},
+    {' ', option_blank},      {'*', option_copies},     {'^', option_filter},
+    {'@', option_start_page}, {'#', option_page_count}, {'=', option_renumber},
+    {kQuote, option_header},  {'B', option_block},      {'P', option_pause},
 };
 
 } // namespace

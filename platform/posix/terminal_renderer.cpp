@@ -28,6 +28,8 @@ constexpr uint8_t kBlankAttribute = 0x07;
 // Gaps up to this many unchanged cells may be written over instead of moved across.
 constexpr int kWriteThroughMax = 16;
 constexpr size_t kMaxPendingScrolls = 16;
+// Moved runs of rows looked for in one render.
+constexpr int kShiftPasses = 3;
 // Sizes are reported in 8 bits: a terminal that says 255 rows may have more.
 constexpr int kMaxRows = 255;
 
@@ -182,7 +184,8 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
         repaint_all();
     } else {
         apply_scrolls();
-        detect_shift();
+        for (int pass = 0; pass < kShiftPasses && detect_shift(); ++pass) {
+        }
     }
     scrolls_.clear();
     for (int row = 0; row < rows_; ++row) update_row(row);
@@ -292,7 +295,8 @@ void TerminalRenderer::repaint_all() {
     full_repaint_ = false;
 }
 
-void TerminalRenderer::apply_scrolls() {
+int TerminalRenderer::apply_scrolls() {
+    int applied = 0;
     for (const PendingScroll& scroll : scrolls_) {
         const int height = scroll.bottom - scroll.top + 1;
         const int n = std::abs(scroll.count);
@@ -330,7 +334,9 @@ void TerminalRenderer::apply_scrolls() {
         if (best < 0 || long(best_cost) >= gain) continue;
         send_scroll(scroll, best == 0);
         shift_shown(scroll, erased_key(pen_));
+        ++applied;
     }
+    return applied;
 }
 
 // Sends one region scroll, by setting a scroll region and indexing (or reverse indexing) at its
@@ -396,7 +402,7 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
 // Rows that the terminal shows elsewhere already (a line deleted or inserted, the text scrolled
 // by a redraw): the commonest distance between a row to be drawn and an equal row on the
 // terminal, over its longest run of rows, becomes a scroll of its own, if that pays.
-void TerminalRenderer::detect_shift() {
+bool TerminalRenderer::detect_shift() {
     const size_t width = size_t(columns_);
     const size_t rows = size_t(rows_);
     auto row_hash = [&](const std::vector<uint32_t>& cells, int row) {
@@ -437,7 +443,7 @@ void TerminalRenderer::detect_shift() {
             if (votes[size_t(candidate + rows_)] >
                 (distance == 0 ? 1 : votes[size_t(distance + rows_)]))
                 distance = candidate;
-    if (distance == 0) return;
+    if (distance == 0) return false;
 
     // The longest run of rows that the shift puts right.
     int best_start = 0, best_length = 0;
@@ -451,7 +457,7 @@ void TerminalRenderer::detect_shift() {
             best_start = row - length + 1;
         }
     }
-    if (best_length < 2) return;
+    if (best_length < 2) return false;
     const int end = best_start + best_length - 1;
     PendingScroll scroll{};
     scroll.count = distance;
@@ -461,7 +467,7 @@ void TerminalRenderer::detect_shift() {
     const int incoming = distance > 0 ? scroll.bottom : scroll.top;
     scroll.fill_pen = wanted_pen_[size_t(incoming) * width + width - 1];
     scrolls_.assign(1, scroll);
-    apply_scrolls();
+    return apply_scrolls() > 0;
 }
 
 void TerminalRenderer::shift_shown(const PendingScroll& scroll, uint32_t fill) {

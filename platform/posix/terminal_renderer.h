@@ -67,8 +67,8 @@ class TerminalRenderer {
     uint16_t default_pen() const;
     void build_wanted(const DisplayFrame& frame);
     void repaint_all();
-    void apply_scrolls();
-    void detect_shift();
+    int apply_scrolls(); // the number sent
+    bool detect_shift(); // whether it sent one
     bool send_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     void update_row(int row);

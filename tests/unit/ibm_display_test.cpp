@@ -395,10 +395,8 @@ TEST_P(EveryTerminal, RowsMovedWithoutABiosScrollAreFound) {
         // drawn again row by row as a redraw would.
         for (int row = 5; row < 24; ++row) {
             const int from = deleted ? row + 1 : row - 1;
-            if (from == 24)
-                fill_row(row, ' ', 0x07);
-            else
-                put(row, 0, row == 5 && !deleted ? std::string(66, ' ') : text(from), 0x07);
+            fill_row(row, ' ', 0x07);
+            if (from != 24 && !(row == 5 && !deleted)) put(row, 0, text(from), 0x07);
         }
         const std::string bytes = flush();
         EXPECT_LT(bytes.size(), 200u) << (deleted ? "deleted" : "inserted");
