@@ -31,7 +31,7 @@ ACTIONS = [
     ("type one character", b"", b"x"),
     ("cursor down one line (^X)", b"", b"\x18"),
     ("delete a line (^Y)", b"", b"\x19"),
-    ("split a line (Enter)", b"", b"\r"),
+    ("split a line (^V, then Enter)", b"\x16", b"\r"),
     ("page down (^C)", b"", b"\x03"),
     ("scroll one line (^Z)", b"", b"\x1a"),
     ("cursor down on the last row", b"\x18" * 30, b"\x18"),

@@ -165,6 +165,9 @@ struct MacroState {
     uint8_t insert_at_start = kNo;
     bool label_fetch = false;
     uint8_t store_flag_letter = 0;
+    // The last key fetched was a macro byte (even the last one, delivered after playback
+    // ended): an ESC digit from a macro is a label.
+    bool key_from_macro = false;
 };
 
 // Printing: the options of the running ^KP and the print engine's state.
