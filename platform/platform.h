@@ -51,6 +51,10 @@ public:
     virtual bool wait_for_input(int timeout_ms) = 0;
     // The terminal changed its size since the last call (SIGWINCH).
     virtual bool take_resize() = 0;
+    // The session is ending under the editor: SIGHUP or SIGTERM arrived, or the terminal is
+    // gone (its input ended). Once true it stays true; waits then return at once, so that the
+    // editor can save what it holds and end.
+    virtual bool take_hangup() = 0;
 
     // Console output (06h): terminal bytes and the bell.
     virtual void console_write(const uint8_t* bytes, size_t count) = 0;
@@ -93,6 +97,10 @@ public:
     virtual long write(int handle, const uint8_t* bytes, size_t count) = 0;  // -1 error
     virtual bool commit_save(int handle, const std::string* backup) = 0;
     virtual void abandon_save(int handle) = 0;
+    // A new file, never one that exists (nor a link): created readable and writable by its
+    // owner only and written in place; commit_save (without a backup) flushes and closes it,
+    // abandon_save removes it. -1 when the name is taken or the file cannot be made.
+    virtual int create_exclusive(const std::string& name) = 0;
 
     // Date and time (local).
     virtual DateTime now() = 0;

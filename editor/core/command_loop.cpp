@@ -3,6 +3,7 @@
 
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
+#include "editor/macro/macro_keys.h"
 #include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
 
@@ -67,6 +68,9 @@ void esc_prefix(Editor& ed) {
     const uint8_t key = to_upper(to_arrows_h(read_prefixed_key(ed, "ESC")));
     if (key == kEsc) {
         alt_prefix(ed);
+    } else if (key >= '0' && key <= '9') {
+        // A digit from a macro is a label; typed, it plays that stored key.
+        if (!ed.macro.key_from_macro) use_key(ed, key - '0');
     } else if (key == 'Y') {
         // Refused here, since through the ^K table it would delete the block.
         set_error(ed, error_invalid_key);

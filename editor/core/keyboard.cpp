@@ -2,6 +2,7 @@
 // and are fetched by the command loop (which may run the idle refresh) and everything else.
 #include "editor/core/keyboard.h"
 
+#include "editor/macro/macro_player.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/window.h"
 
@@ -75,14 +76,25 @@ uint8_t wait_key(Editor& ed) {
     }
 }
 
+namespace {
+
+// While a macro plays, its keys take the place of the keyboard's.
+uint8_t fetch_key(Editor& ed) {
+    if (ed.macro.macro_playing) return next_macro_key(ed);
+    ed.macro.key_from_macro = false;
+    return wait_key(ed);
+}
+
+} // namespace
+
 uint8_t get_key(Editor& ed) {
     ed.keyboard.idle_refresh_allowed = false;
-    return wait_key(ed);
+    return fetch_key(ed);
 }
 
 uint8_t get_key_idle(Editor& ed) {
     ed.keyboard.idle_refresh_allowed = true;
-    return wait_key(ed);
+    return fetch_key(ed);
 }
 
 } // namespace jex

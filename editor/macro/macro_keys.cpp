@@ -19,7 +19,7 @@ namespace jex {
 namespace {
 
 constexpr uint8_t kFlagBit = 0x80;
-constexpr uint8_t kCountAll = 255;  // the answer *
+constexpr uint8_t kCountAll = 255; // the answer *
 
 MacroFlag flag_of(uint8_t letter) {
     if (letter == 'N') return MacroFlag::no_repeat;
@@ -62,9 +62,10 @@ void use_key(Editor& ed, int n) {
     const MacroKeyArea& area = ed.cfg.macros;
     const int p = macro_locate(area, n);
     // The area is recounted before use, so the definition lies inside it; never copy past it.
-    const int length = p < kMacroDefsSize
-                           ? std::min({int(area.macro_defs[p]), kMacroMaxLength, kMacroDefsSize - 1 - p})
-                           : 0;
+    const int length =
+        p < kMacroDefsSize
+            ? std::min({int(area.macro_defs[p]), kMacroMaxLength, kMacroDefsSize - 1 - p})
+            : 0;
     if (length == 0) {
         set_error(ed, error_general);
         return;

@@ -21,4 +21,4 @@ void use_key(Editor& ed, int n);
 // ESC K: stores current_macro under a key, with the N or Q flag typed before the digit.
 void store_key(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

@@ -7,7 +7,7 @@
 
 namespace jex {
 
-constexpr uint8_t kMacroEnd = 0xFF;  // ends the key bytes of current_macro
+constexpr uint8_t kMacroEnd = 0xFF; // ends the key bytes of current_macro
 
 // current_macro := `length` key bytes (flag bits cleared) and the terminator.
 void set_current_macro(Editor& ed, const uint8_t* keys, int length);
@@ -24,4 +24,4 @@ void end_playback(Editor& ed, uint8_t key);
 // The play in progress has used its last key: the next one begins, or playback ends.
 void finish_play(Editor& ed, uint8_t key);
 
-}  // namespace jex
+} // namespace jex

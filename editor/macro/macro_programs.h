@@ -7,10 +7,10 @@
 
 namespace jex {
 
-void jump_to_label(Editor& ed);      // ESC ! x
-void jump_if_equal(Editor& ed);      // ESC = c x
-void jump_if_not_equal(Editor& ed);  // ESC ~ c x
-void chain_to_key(Editor& ed);       // ESC # n
-void macro_pause(Editor& ed);        // ESC ;
+void jump_to_label(Editor& ed);     // ESC ! x
+void jump_if_equal(Editor& ed);     // ESC = c x
+void jump_if_not_equal(Editor& ed); // ESC ~ c x
+void chain_to_key(Editor& ed);      // ESC # n
+void macro_pause(Editor& ed);       // ESC ;
 
-}  // namespace jex
+} // namespace jex

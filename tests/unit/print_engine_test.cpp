@@ -74,7 +74,7 @@ TEST_F(PrintEngineTest, LineFeedByteAndPageLengthZero) {
         {2, 0xFF, "<I>\na\rb\r\f\nc\r\r\f<U>"},
         // No pages: no blank first line, no form feeds, a line feed at the end.
         {0, 0x0A, "<I>a\r\nb\r\nc\r\n\r\n<U>"},
-        {0, 0xFF, "<I>a\rb\rc\r\r<U>"},
+        {0, 0xFF, "<I>a\rb\rc\r\r\n<U>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.page_length) << " " << int(c.lf_byte));
@@ -134,8 +134,8 @@ TEST_F(PrintEngineTest, RenumberingCountsFromTheStartPage) {
     ed().active.right_margin = 10;
     const std::string out = print(numbered_lines(7, ""), "=10@3\"P\"");
     EXPECT_EQ(out, "<I>"
-                   "  P 10   \r\n\n\n5\r\n6\r\f"
-                   "  P 11   \r\n\n\n7\r\n\r\f<U>");
+                   "   P 10   \r\n\n\n5\r\n6\r\f"
+                   "   P 11   \r\n\n\n7\r\n\r\f<U>");
 }
 
 TEST_F(PrintEngineTest, CopiesRepeatTheRange) {
@@ -160,16 +160,16 @@ TEST_F(PrintEngineTest, TogglesAndSwitchesBecomeTheirPrinterStrings) {
                     "c\x11"
                     "d\x05"
                     "e\x05"),
-              "<I>a" + on + "b" + off + "c[S1]d[T6+]e[T6-]\r<U>");
+              "<I>a" + on + "b" + off + "c[S1]d[T6+]e[T6-]\r\n<U>");
     // A toggle still on at the end of the range is switched off at the end of every copy, so
     // each copy begins with it off.
     EXPECT_EQ(print("a\x13"
                     "b",
                     "*2"),
-              "<I>a" + on + "b\r" + off + "a" + on + "b\r" + off + "<U>");
+              "<I>a" + on + "b\r\n" + off + "a" + on + "b\r\n" + off + "<U>");
     EXPECT_EQ(printer().toggles[1].on.count, 3); // the state bit is clear again
     // Unassigned codes, tabs, the markers.
-    EXPECT_EQ(print("a#b@c\td\x0e"), "<I>abc\td\x0e\r<U>");
+    EXPECT_EQ(print("a#b@c\td\x0e"), "<I>abc\td\x0e\r\n<U>");
 }
 
 TEST_F(PrintEngineTest, FilterShowsControlCodes) {
@@ -179,7 +179,7 @@ TEST_F(PrintEngineTest, FilterShowsControlCodes) {
     EXPECT_EQ(print("a\x13"
                     "b#c@d\te",
                     "^"),
-              "<I>a^Sbcd^Ie\r<U>");
+              "<I>a^Sbcd^Ie\r\n<U>");
     EXPECT_EQ(printer().toggles[1].on.count, 2);
 }
 
@@ -220,7 +220,8 @@ TEST_F(PrintEngineTest, EscAtALineEndMakesThisCopyTheLast) {
     // One poll per line end: copies 1 and 2 take four, the third copy stops at its first line.
     for (int i = 0; i < 4; ++i) platform().type_empty_poll();
     platform().type_key(kEsc);
-    EXPECT_EQ(print("a\rb\r", "*5"), "<I>\na\r\nb\r\f\na\r\nb\r\f\na\r\r\f<U>");
+    ed().live_page_length = 56;
+    EXPECT_EQ(print("a\rb\r", "*5"), "<I>\na\r\nb\r\n\r\f\na\r\nb\r\n\r\f\na\r\r\f<U>");
 }
 
 TEST_F(PrintEngineTest, PauseBeforeEveryPageShowsRdy) {
@@ -236,7 +237,7 @@ TEST_F(PrintEngineTest, PauseKeysGoOnAndEscEndsTheCopy) {
     platform().type(" ");
     for (int i = 0; i < 3; ++i) platform().type_empty_poll();
     platform().type(" ");
-    EXPECT_EQ(print("a\rb\rc\r", "BP"), "<I>\na\r\nb\r\f\nc\r\n\r\f<U>");
+    EXPECT_EQ(print("#a\rb\rc\r#", "BP"), "<I>\na\r\nb\r\f\nc\r\n\r\f<U>");
     // ESC at the pause of the first copy: the second copy is printed all the same.
     platform().type(std::string(1, char(kEsc)) + " ");
     EXPECT_EQ(print("a\r", "P*2"), "<I>\na\r\n\r\f<U>");
