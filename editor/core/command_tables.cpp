@@ -6,7 +6,12 @@
 #include "editor/core/startup.h"
 #include "editor/files/file_commands.h"
 #include "editor/files/second_file.h"
+#include "editor/format/line_format.h"
 #include "editor/format/margins.h"
+#include "editor/format/reform.h"
+#include "editor/format/stamps.h"
+#include "editor/macro/macro_keys.h"
+#include "editor/macro/macro_programs.h"
 #include "editor/print/print_options.h"
 #include "editor/screen/status_line.h"
 #include "editor/screen/window.h"
@@ -29,6 +34,7 @@ constexpr CommandTable make_table(Command default_command,
 constexpr std::initializer_list<CommandEntry> main_entries = {
     {0x00, do_nothing}, // code 00h, as a stored macro may hold
     {0x01, word_left},             // ^A
+    {0x02, reform_paragraph},      // ^B
     {0x03, page_down},             // ^C
     {0x06, word_right},            // ^F
     {0x07, delete_right_command},  // ^G
@@ -51,8 +57,11 @@ constexpr std::initializer_list<CommandEntry> main_entries = {
     {0x1A, scroll_down_line},      // ^Z
     {0x1B, esc_prefix}, // ESC
     {0x1C, repeat_command},        // ^\ (1Ch)
+    {0x1E, toggle_case},           // ^^
     {0x92, toggle_43_lines}, // Alt-E
+    {0x94, time_stamp},            // Alt-T
     {0x9F, dos_shell},             // Alt-S
+    {0xA0, date_stamp},            // Alt-D
     {0xA1, second_file},           // Alt-F
     {0xC7, window_top},            // Home
     {0xC8, cursor_up},             // Up, ^E
@@ -92,13 +101,16 @@ constexpr std::initializer_list<CommandEntry> q_entries = {
 // ^O table: keys after to_control and to_up_only.
 constexpr std::initializer_list<CommandEntry> o_entries = {
     {0xC8, make_top_line},          // ^OE, ^O Up
+    {0x03, center_line},            // ^OC
     {0x04, toggle_hard_cr_display}, // ^OD
+    {0x06, center_line},            // ^OF (flush right)
     {0x08, toggle_hyphenation},     // ^OH
     {0x09, set_tab_stop},           // ^OI
     {0x0C, set_left_margin},        // ^OL
     {0x0E, clear_tab_stop},         // ^ON
     {0x10, page_length},            // ^OP
     {0x12, set_right_margin},       // ^OR
+    {0x13, toggle_double_spacing},  // ^OS
     {0x14, toggle_ruler},           // ^OT
     {0x16, toggle_variable_tabs},   // ^OV
     {0x17, toggle_window_split},    // ^OW
@@ -137,16 +149,25 @@ constexpr std::initializer_list<CommandEntry> esc_entries = {
     {0xD0, scroll_down_quarter}, // ESC Down, ESC ^X
     {0xCD, shift_view_right},    // ESC Right, ESC ^D
     {0xCB, shift_view_left},     // ESC Left, ESC ^S, ESC ^H
+    {0x4B, store_key},           // ESC K
+    {0x4D, define_macro},        // ESC M
+    {0x3B, macro_pause},         // ESC ;
     {0x44, delete_block},        // ESC D
     {0x48, help_screens}, // ESC H
     {0x54, mark_end},            // ESC T
+    {0x21, jump_to_label},       // ESC !
+    {0x3D, jump_if_equal},       // ESC =
+    {0x7E, jump_if_not_equal},   // ESC ~
+    {0x23, chain_to_key},        // ESC #
 };
 
 // Alt table (ESC ESC): keys after to_letter.
 constexpr std::initializer_list<CommandEntry> alt_entries = {
+    {0x44, date_stamp},      // D
     {0x45, toggle_43_lines}, // E
     {0x46, second_file},     // F
     {0x53, dos_shell},       // S
+    {0x54, time_stamp},      // T
     {0x1B, do_nothing}, // ESC
     {0x20, do_nothing}, // space
 };

@@ -2,6 +2,7 @@
 // and are fetched by the command loop (which may run the idle refresh) and everything else.
 #include "editor/core/keyboard.h"
 
+#include "editor/files/emergency_save.h"
 #include "editor/macro/macro_player.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/window.h"
@@ -18,6 +19,9 @@ constexpr uint8_t kExtendedKeyBit = 0x80;
 } // namespace
 
 std::optional<uint8_t> poll_dos(Editor& ed) {
+    // The session is ending under the editor: whatever it is doing, its texts are saved and
+    // it ends. Every wait for a key and every poll of a long command comes here.
+    if (ed.sys.take_hangup()) end_after_hangup(ed);
     if (ed.keyboard.type_ahead_full) return std::nullopt;
     uint8_t byte = 0;
     if (!ed.sys.console_poll(byte)) return std::nullopt;

@@ -219,12 +219,8 @@ void read_file_at_cursor(Editor& ed) {
     if (empty_text) f.lf_text = lf_line_ends;
 }
 
-bool save_range(Editor& ed, uint16_t first, uint16_t count) {
-    if (count == 0) return false;
+bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
     const FileState& f = ed.active;
-    const int handle = ed.sys.create_for_save(f.file_name);
-    if (handle < 0) return false;
-
     const bool mode_w = ed.cfg.default_file_mode == 'W';
     const bool bare_lf_ends = f.lf_text && !mode_w;
     const uint8_t marker = ed.cfg.block_marker_code;
@@ -261,7 +257,15 @@ bool save_range(Editor& ed, uint16_t first, uint16_t count) {
     }
     if (!bare_lf_ends) out.put(kEndOfFile);
     out.finish();
-    if (out.failed) {
+    return !out.failed;
+}
+
+bool save_range(Editor& ed, uint16_t first, uint16_t count) {
+    if (count == 0) return false;
+    const FileState& f = ed.active;
+    const int handle = ed.sys.create_for_save(f.file_name);
+    if (handle < 0) return false;
+    if (!write_range(ed, handle, first, count)) {
         ed.sys.abandon_save(handle);
         return false;
     }

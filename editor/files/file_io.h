@@ -20,6 +20,9 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
 void read_file_at_cursor(Editor& ed);
 // Writes `count` stored bytes from `first` to the active file_name.
 bool save_range(Editor& ed, uint16_t first, uint16_t count);
+// The bytes save_range writes (the active text's line ends, the mode's conventions), written
+// to the open file `handle`; false when a write failed.
+bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count);
 
 // "[ I/O Working ]", highlighted on the message row.
 void show_working_message(Editor& ed);

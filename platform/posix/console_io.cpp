@@ -21,10 +21,13 @@ int64_t monotonic_ms() {
 constexpr uint8_t kBell = 0x07;
 // Room for the shell's message and more; console text beyond it is not kept.
 constexpr size_t kHeldTextLimit = 4096;
+// Console output collected beyond this is sent at once.
+constexpr size_t kConsoleOutLimit = 16384;
 
 } // namespace
 
 void PosixPlatform::read_input() {
+    if (input_lost_) return;
     const int64_t now = monotonic_ms();
     // Keys already decoded are used up first; the terminal is read when they are gone, or
     // when an ESC or a sequence waits for the bytes behind it.
@@ -62,19 +65,26 @@ uint8_t PosixPlatform::console_read() {
     for (;;) {
         uint8_t byte = 0;
         if (console_poll(byte)) return byte;
+        // No key will come: the editor notices why at its next poll.
+        if (take_hangup()) return 0;
         wait_for_input(-1);
     }
 }
 
+bool PosixPlatform::take_hangup() {
+    return input_lost_ || terminal_.hangup_signal() != 0;
+}
+
 bool PosixPlatform::wait_for_input(int timeout_ms) {
+    if (take_hangup()) return keys_.ready();
     // A new size is taken in by the editor before anything is shown again.
     if (notice_resize()) return keys_.ready();
-    if (ibm_active_) display_.flush();
+    flush_display();
     const int64_t start = monotonic_ms();
     for (;;) {
         read_input();
         if (keys_.ready()) return true;
-        if (notice_resize()) return false;
+        if (notice_resize() || take_hangup()) return false;
         const int64_t now = monotonic_ms();
         int wait = -1;
         if (timeout_ms >= 0) {
@@ -98,8 +108,14 @@ bool PosixPlatform::take_resize() {
 }
 
 void PosixPlatform::console_write(const uint8_t* bytes, size_t count) {
-    if (!ibm_active_) {
+    if (!editor_mode_) {
+        flush_console();
         write_out(bytes, count);
+        return;
+    }
+    if (!ibm_active_) {
+        console_out_.insert(console_out_.end(), bytes, bytes + count);
+        if (console_out_.size() >= kConsoleOutLimit) flush_console();
         return;
     }
     // The IBM display owns the terminal's screen: the bell rings at once, text waits for the
@@ -110,6 +126,12 @@ void PosixPlatform::console_write(const uint8_t* bytes, size_t count) {
         else if (held_console_text_.size() < kHeldTextLimit)
             held_console_text_.push_back(bytes[i]);
     }
+}
+
+void PosixPlatform::flush_console() {
+    if (console_out_.empty()) return;
+    write_out(console_out_.data(), console_out_.size());
+    console_out_.clear();
 }
 
 void PosixPlatform::write_out(const uint8_t* bytes, size_t count) {

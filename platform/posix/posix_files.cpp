@@ -267,6 +267,13 @@ bool PosixFiles::commit_save(int handle, const std::string* backup) {
     const PendingSave save = std::move(it->second);
     saves_.erase(it);
     const std::string dir = directory_of(save.target);
+    if (save.exclusive) {
+        bool ok = ::fsync(handle) == 0;
+        ok = ::close(handle) == 0 && ok;
+        if (!ok) ::unlink(save.target.c_str());
+        sync_directory(dir);
+        return ok;
+    }
     std::string backup_path;
     if (backup != nullptr) {
         backup_path = dir + "/" + base_name(*backup);
@@ -315,7 +322,20 @@ void PosixFiles::abandon_save(int handle) {
     const PendingSave save = std::move(it->second);
     saves_.erase(it);
     ::close(handle);
+    if (save.exclusive) ::unlink(save.target.c_str());
     if (!save.in_place && !save.temporary.empty()) ::unlink(save.temporary.c_str());
+}
+
+int PosixFiles::create_exclusive(const std::string& name) {
+    if (name.empty()) return -1;
+    // O_EXCL refuses any name that exists, a symbolic link included, dangling or not.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    PendingSave save;
+    save.target = name;
+    save.exclusive = true;
+    saves_[fd] = save;
+    return fd;
 }
 
 } // namespace jex

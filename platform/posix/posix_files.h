@@ -28,6 +28,8 @@ class PosixFiles {
     long write(int handle, const uint8_t* bytes, size_t count);
     bool commit_save(int handle, const std::string* backup);
     void abandon_save(int handle);
+    // See Platform::create_exclusive.
+    int create_exclusive(const std::string& name);
 
   private:
     struct PendingSave {
@@ -38,6 +40,8 @@ class PosixFiles {
         // in `staged` until the commit.
         bool in_place = false;
         std::vector<uint8_t> staged;
+        // A file made by create_exclusive: written where it lies, removed when abandoned.
+        bool exclusive = false;
     };
     std::map<int, PendingSave> saves_;
 };

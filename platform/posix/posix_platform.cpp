@@ -1,5 +1,6 @@
 #include "platform/posix/posix_platform.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +59,7 @@ bool PosixPlatform::load_8x8_font() {
     return display_.load_8x8_font();
 }
 void PosixPlatform::flush_display() {
+    flush_console();
     if (ibm_active_) display_.flush();
 }
 
@@ -76,6 +78,7 @@ void PosixPlatform::enter_editor_mode(bool ibm_display) {
 }
 
 void PosixPlatform::leave_editor_mode() {
+    flush_console();
     if (!editor_mode_) return;
     if (ibm_active_) {
         terminal_.set_exit_bytes({});
@@ -107,15 +110,15 @@ bool PosixPlatform::run_shell() {
 
 void PosixPlatform::exit_process(int code) {
     leave_editor_mode();
+    flush_console();
     std::fflush(nullptr);
+    // Told to end by a signal, the process ends by it, as it would have without the editor's
+    // handler: whoever sent it sees that it was obeyed.
+    if (const int sig = terminal_.hangup_signal()) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
     std::exit(code);
-}
-
-void PosixPlatform::input_lost() {
-    // Keys can no longer come: nothing more can be done than giving the terminal back.
-    leave_editor_mode();
-    std::fflush(nullptr);
-    std::_Exit(1);
 }
 
 } // namespace jex

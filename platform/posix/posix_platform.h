@@ -24,6 +24,7 @@ class PosixPlatform : public Platform {
     uint8_t console_read() override;
     bool wait_for_input(int timeout_ms) override;
     bool take_resize() override;
+    bool take_hangup() override;
     void console_write(const uint8_t* bytes, size_t count) override;
 
     VideoMode get_video_mode() override;
@@ -64,6 +65,7 @@ class PosixPlatform : public Platform {
         return files_.commit_save(handle, backup);
     }
     void abandon_save(int handle) override { files_.abandon_save(handle); }
+    int create_exclusive(const std::string& name) override { return files_.create_exclusive(name); }
 
     DateTime now() override;
     void pause(int milliseconds) override;
@@ -82,11 +84,13 @@ class PosixPlatform : public Platform {
   private:
     // Reads what the terminal has sent, when the decoder needs more, and settles it.
     void read_input();
-    // The terminal is gone: the process ends.
-    [[noreturn]] void input_lost();
+    // The terminal is gone: no key can come, and the editor is told to end (take_hangup).
+    void input_lost() { input_lost_ = true; }
     // Takes a size change of the terminal (SIGWINCH) into account; true when there was one.
     bool notice_resize();
     void write_out(const uint8_t* bytes, size_t count);
+    // Sends the console output collected since the last time (the terminal device's screen).
+    void flush_console();
 
     int in_fd_;  // the keyboard: standard input
     int out_fd_; // the screen: standard output
@@ -97,9 +101,14 @@ class PosixPlatform : public Platform {
     bool editor_mode_ = false;
     bool ibm_active_ = false; // the IBM display has the terminal
     bool resize_pending_ = false;
+    bool input_lost_ = false; // the keyboard's input ended or failed
     // Console text written while the IBM display has the terminal (the shell's message): it
     // belongs on the user's own screen and is shown there once the display gives it back.
     std::vector<uint8_t> held_console_text_;
+    // Console output on the way to the terminal: collected while the editor works and sent in
+    // one write when it is about to wait (for a key, a pause, a shell) or leaves, so that a
+    // redraw costs one system call instead of one per character.
+    std::vector<uint8_t> console_out_;
     // The printer (printer.cpp): JEX_PRINTER names a file or device that the bytes are appended
     // to, or "|command", a command line run by /bin/sh -c that reads them on its standard input.
     bool open_printer_file(const char* path);

@@ -45,10 +45,10 @@ DateTime PosixPlatform::now() {
 void PosixPlatform::pause(int milliseconds) {
     // The pause is there to show the screen for a moment: the display is brought up to date
     // first.
-    if (ibm_active_) display_.flush();
+    flush_display();
     if (milliseconds <= 0) return;
     timespec left{milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    while (nanosleep(&left, &left) != 0 && errno == EINTR && !take_hangup()) {
     }
 }
 

@@ -13,11 +13,18 @@ namespace jex {
 
 namespace {
 
-// The signals that end a terminal program, and the faults that end any program. After the
-// terminal is given back, each is left to what was there before (normally: the process ends).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
-                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The signals that end a program at once: the terminal is given back first. After that each
+// is left to what was there before (normally: the process ends).
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+// The signals that end the session under the editor (the terminal window was closed, the
+// session was killed): they are only noted, so that the editor can save its texts first.
+constexpr int kHangupSignals[] = {SIGHUP, SIGTERM};
+constexpr int kHangupCount = sizeof kHangupSignals / sizeof kHangupSignals[0];
+
+// What the self-pipe carries: a size change, or a wake-up for a hangup.
+constexpr char kResizeByte = 1;
+constexpr char kHangupByte = 2;
 
 bool is_fault(int sig) {
     return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
@@ -33,9 +40,12 @@ struct SignalExit {
     termios mode{}; // the user's mode
     char exit_bytes[512] = {};
     volatile sig_atomic_t exit_length = 0;
-    volatile sig_atomic_t resize_fd = -1;
+    volatile sig_atomic_t resize_fd = -1; // the self-pipe's writing end
+    volatile sig_atomic_t hangup_signal = 0;
     bool installed[kSignalCount] = {};
     struct sigaction previous[kSignalCount] = {};
+    bool hangup_installed[kHangupCount] = {};
+    struct sigaction previous_hangup[kHangupCount] = {};
     bool resize_installed = false;
     struct sigaction previous_resize = {};
 };
@@ -71,14 +81,55 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     errno = saved_errno;
 }
 
-void on_resize(int) {
-    const int saved_errno = errno;
+void wake(char what) {
     const int fd = g_signal_exit.resize_fd;
     if (fd >= 0) {
-        const char b = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fd, &b, 1); // a full pipe says enough
+        [[maybe_unused]] const ssize_t n = ::write(fd, &what, 1); // a full pipe says enough
     }
+}
+
+void on_resize(int) {
+    const int saved_errno = errno;
+    wake(kResizeByte);
     errno = saved_errno;
+}
+
+// The first hangup signal is the one the process ends by, once the editor has saved.
+void on_hangup(int sig) {
+    const int saved_errno = errno;
+    if (g_signal_exit.hangup_signal == 0) g_signal_exit.hangup_signal = sig;
+    wake(kHangupByte);
+    errno = saved_errno;
+}
+
+// The hangup handlers stay from the first raw mode to the end, the shell's time included: a
+// session that ends while the shell runs is noticed when the editor takes over again.
+void install_hangup_handlers() {
+    for (int i = 0; i < kHangupCount; ++i) {
+        if (g_signal_exit.hangup_installed[i]) continue;
+        const int sig = kHangupSignals[i];
+        struct sigaction old = {};
+        sigaction(sig, nullptr, &old);
+        // A signal ignored by whoever started JEX (nohup, a background job) stays ignored.
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa = {};
+        sa.sa_handler = on_hangup;
+        // The wait for a key is woken through the self-pipe; other calls go on undisturbed.
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        for (const int other : kHangupSignals) sigaddset(&sa.sa_mask, other);
+        g_signal_exit.previous_hangup[i] = old;
+        g_signal_exit.hangup_installed[i] = true;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void remove_hangup_handlers() {
+    for (int i = 0; i < kHangupCount; ++i) {
+        if (!g_signal_exit.hangup_installed[i]) continue;
+        sigaction(kHangupSignals[i], &g_signal_exit.previous_hangup[i], nullptr);
+        g_signal_exit.hangup_installed[i] = false;
+    }
 }
 
 void install_handlers(int resize_fd) {
@@ -98,6 +149,7 @@ void install_handlers(int resize_fd) {
         sigaction(sig, &sa, nullptr);
     }
     g_signal_exit.resize_fd = resize_fd;
+    install_hangup_handlers();
     struct sigaction sa = {};
     sa.sa_handler = on_resize;
     sa.sa_flags = SA_RESTART;
@@ -116,7 +168,6 @@ void remove_handlers() {
         sigaction(SIGWINCH, &g_signal_exit.previous_resize, nullptr);
         g_signal_exit.resize_installed = false;
     }
-    g_signal_exit.resize_fd = -1;
 }
 
 bool set_mode(int fd, const termios& mode) {
@@ -152,6 +203,8 @@ TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_f
 
 TerminalMode::~TerminalMode() {
     leave();
+    remove_hangup_handlers();
+    g_signal_exit.resize_fd = -1;
     for (const int fd : resize_pipe_)
         if (fd >= 0) ::close(fd);
 }
@@ -194,8 +247,14 @@ bool TerminalMode::take_resize() {
     if (resize_pipe_[0] < 0) return false;
     bool changed = false;
     char buffer[64];
-    while (::read(resize_pipe_[0], buffer, sizeof buffer) > 0) changed = true;
+    ssize_t n;
+    while ((n = ::read(resize_pipe_[0], buffer, sizeof buffer)) > 0)
+        for (ssize_t i = 0; i < n; ++i) changed = changed || buffer[i] == kResizeByte;
     return changed;
+}
+
+int TerminalMode::hangup_signal() const {
+    return g_signal_exit.hangup_signal;
 }
 
 void TerminalMode::window_size(uint8_t& columns, uint8_t& rows) const {

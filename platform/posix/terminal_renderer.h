@@ -1,7 +1,7 @@
 // Shows the cells of the emulated IBM display on the user's terminal. It keeps a picture of what
-// the terminal shows and sends only the difference, with the cheapest cursor moves it can find,
+// the terminal shows and sends only the difference: the cheapest cursor moves it can find,
 // colours set only where they change, erase-to-end-of-line for trailing blanks, and region
-// scrolls for the BIOS scrolls it was told about.
+// scrolls for the BIOS scrolls it was told about and for rows it finds moved.
 #pragma once
 
 #include <cstddef>

@@ -45,6 +45,7 @@ void TestPlatform::type(const std::string& keys) {
 }
 
 bool TestPlatform::console_poll(uint8_t& byte) {
+    if (++polls == hangup_at_poll) hangup = true;
     if (script.empty()) return false;
     const int next = script.front();
     script.pop_front();

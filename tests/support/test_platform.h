@@ -45,6 +45,9 @@ public:
     int flushes = 0;
     bool editor_mode = false;
     bool resized = false;
+    bool hangup = false; // SIGHUP or SIGTERM came, or the terminal went away
+    int hangup_at_poll = -1; // the console poll (counted from 1) at which hangup comes
+    int polls = 0;
 
     uint32_t memory_limit = 65536;  // largest text block offered
     int allocations_left = 1000;    // further blocks offered at all
@@ -71,6 +74,7 @@ public:
     uint8_t console_read() override;
     bool wait_for_input(int timeout_ms) override;
     bool take_resize() override;
+    bool take_hangup() override { return hangup; }
     void console_write(const uint8_t* bytes, size_t count) override;
     VideoMode get_video_mode() override { return mode; }
     uint8_t* video_memory() override { return video.data(); }
@@ -112,6 +116,9 @@ public:
         return files_.commit_save(handle, backup);
     }
     void abandon_save(int handle) override { files_.abandon_save(handle); }
+    int create_exclusive(const std::string& name) override {
+        return files_.create_exclusive(name);
+    }
 
     DateTime now() override { return clock; }
     void pause(int milliseconds) override { paused_ms += milliseconds; }

@@ -398,8 +398,10 @@ TEST_P(EveryTerminal, RowsMovedWithoutABiosScrollAreFound) {
             fill_row(row, ' ', 0x07);
             if (from != 24 && !(row == 5 && !deleted)) put(row, 0, text(from), 0x07);
         }
+        // The 18 moved rows sent again would take over 1200 bytes; blank rows are written out
+        // in full where erasing does not give their colour.
         const std::string bytes = flush();
-        EXPECT_LT(bytes.size(), 200u) << (deleted ? "deleted" : "inserted");
+        EXPECT_LT(bytes.size(), 300u) << (deleted ? "deleted" : "inserted");
         EXPECT_EQ(mismatch(), "") << (deleted ? "deleted" : "inserted");
     }
 }

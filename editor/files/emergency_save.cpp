@@ -1,0 +1,86 @@
+#include "editor/files/emergency_save.h"
+
+#include "editor/core/startup.h"
+#include "editor/files/file_io.h"
+#include "editor/files/second_file.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr char kUnnamed[] = "JEX";
+constexpr char kSuffix[] = ".SAV";
+// NAME.SAV and then NAME.1.SAV up to NAME.999.SAV: enough for any number of sessions lost.
+constexpr int kAttempts = 1000;
+
+std::string last_element(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Writes the whole active text to a new file `name`; false when that file could not be made
+// (it exists, or its directory takes no new file) or not written (then it is removed).
+bool write_new_file(Editor& ed, const std::string& name, uint16_t first, uint16_t count,
+                    bool& made) {
+    const int handle = ed.sys.create_exclusive(name);
+    made = handle >= 0;
+    if (!made) return false;
+    if (!write_range(ed, handle, first, count)) {
+        ed.sys.abandon_save(handle);
+        return false;
+    }
+    return ed.sys.commit_save(handle, nullptr);
+}
+
+// Tries the names of `file_name` in turn; false when no file could be written. A name is
+// passed over when it cannot be made for any reason (it exists, as a file or a link, or the
+// directory takes no new file: then every name fails, cheaply).
+bool write_under_free_name(Editor& ed, const std::string& file_name, uint16_t first,
+                           uint16_t count) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        bool made = false;
+        if (write_new_file(ed, emergency_name(file_name, attempt), first, count, made))
+            return true;
+        if (made) return false; // made but not written: the disk is full or failing
+    }
+    return false;
+}
+
+// The active text's emergency file.
+void save_active_text(Editor& ed) {
+    FileState& f = ed.active;
+    if (f.text() == nullptr) return;
+    // The whole text after the cursor, as ^KS has it; the editor ends, so it stays there.
+    move_cursor_back_to(ed, f.text_start);
+    const uint16_t count = count_after(ed);
+    if (count == 0) return;
+    if (write_under_free_name(ed, f.file_name, f.after_start, count)) return;
+    const std::string here = last_element(f.file_name);
+    if (here != f.file_name) write_under_free_name(ed, here, f.after_start, count);
+}
+
+} // namespace
+
+std::string emergency_name(const std::string& file_name, int attempt) {
+    const std::string base = file_name.empty() ? std::string(kUnnamed) : file_name;
+    if (attempt == 0) return base + kSuffix;
+    return base + "." + std::to_string(attempt) + kSuffix;
+}
+
+void emergency_save(Editor& ed) {
+    // The I/O buffer is there while the editor runs; a hangup during the exit finds it gone.
+    if (ed.io_buffer.size() < kIoBufferSize) ed.io_buffer.assign(kIoBufferSize, 0);
+    save_active_text(ed);
+    if (!ed.second_file_active) return;
+    exchange_files(ed);
+    save_active_text(ed);
+    exchange_files(ed);
+}
+
+void end_after_hangup(Editor& ed) {
+    emergency_save(ed);
+    exit_editor(ed);
+}
+
+} // namespace jex

@@ -1,0 +1,260 @@
+// Paragraph reform. The paragraph is worked line by line from the cursor's line: a line that
+// runs past the right margin is broken after its last blank (or after a hyphen, which gets a
+// blank behind it), a line that ends in a soft return within the margin is joined with the next
+// one, and the first line ending in a hard return closes the paragraph. The screen output is
+// held back throughout and the whole screen is redrawn at the end.
+#include "editor/format/reform.h"
+
+#include <optional>
+
+#include "editor/core/keyboard.h"
+#include "editor/core/prompts.h"
+#include "editor/format/margins.h"
+#include "editor/macro/output_switches.h"
+#include "editor/screen/screen_update.h"
+#include "editor/text/cursor_movement.h"
+#include "editor/text/editing.h"
+#include "editor/text/find_replace.h"
+#include "editor/text/text_buffer.h"
+
+namespace jex {
+
+namespace {
+
+constexpr uint8_t kNoMargin = 1;
+constexpr int kJoinedIndentLimit = 255; // blanks removed from the start of a joined line
+constexpr uint8_t kLongestColumn = 255;
+
+// Where the line loop goes on.
+enum class Step : uint8_t {
+    past_margin,   // the character before the cursor stands past the right margin
+    line_end,      // the cursor stands before a line end reached within the margin
+    next_line,     // the loop starts again on the line at the cursor
+    paragraph_end, // the paragraph closes at the line end at the cursor
+    stopped,       // an error is set: Cannot Reformat, the silent redraw or Out of Memory
+};
+
+bool out_of_memory(const Editor& ed) {
+    return ed.error == error_out_of_memory;
+}
+
+// A column counted on past 255 stays at 255: far beyond any margin, never a small column.
+uint8_t next_column(int column) {
+    return uint8_t(column < kLongestColumn ? column : kLongestColumn);
+}
+
+// Moves that find no room to split a packed byte set Out of Memory; a move that cannot go on
+// for another reason means there is no room to break.
+bool moved(Editor& ed, MoveResult result) {
+    if (result.moved) return true;
+    if (ed.error == error_none) set_error(ed, error_cannot_reformat);
+    return false;
+}
+
+// A double-spacing filler line at the cursor: one blank and a line end.
+bool at_filler_line(const Editor& ed) {
+    if (count_after(ed) == 0) return false;
+    ExpandedReader reader{ed.active.after_start};
+    if (!is_blank(read_expanded(ed, reader).character)) return false;
+    return read_expanded(ed, reader).is_cr;
+}
+
+void delete_filler_line(Editor& ed) {
+    delete_right(ed);
+    delete_right(ed);
+}
+
+// The leading blanks of the line below the cursor's line, or of the line after it when the line
+// below is empty or holds only blanks; none when the text ends first.
+std::optional<int> indent_below(const Editor& ed) {
+    const LineStartResult below = find_line_start_forward(ed, 1);
+    if (below.kind != LineStart::found) return std::nullopt;
+    const uint16_t text_end = ed.active.text_end;
+    uint16_t start = below.position;
+    for (int look = 0;; ++look) {
+        ExpandedReader reader{start};
+        int blanks = 0;
+        ExpandedChar c = read_expanded(ed, reader);
+        for (; is_blank(c.character); c = read_expanded(ed, reader)) ++blanks;
+        if (!c.is_cr || look == 1) return blanks;
+        // A line end at or past the last byte of the text begins no further line.
+        if (reader.position > text_end) return std::nullopt;
+        start = reader.position;
+    }
+}
+
+// The first line keeps only its indentation beyond that of the line below, and starts at the
+// left margin.
+void indent_first_line(Editor& ed) {
+    const std::optional<int> m = indent_below(ed);
+    if (!m) return;
+    for (int i = 0; i < *m && is_blank(peek_after(ed)); ++i) delete_right(ed);
+    indent_to_left_margin(ed);
+}
+
+// Walks right along the line, counting columns, until the line end or until the character
+// before the cursor stands past the right margin.
+Step scan_line(Editor& ed) {
+    FileState& f = ed.active;
+    update_cursor_col(ed);
+    if (out_of_memory(ed)) return Step::stopped;
+    for (;;) {
+        if (count_after(ed) == 0) {
+            set_error(ed, error_silent_redraw); // the paragraph has no final line end
+            return Step::stopped;
+        }
+        const uint8_t c = peek_after(ed);
+        if (c == kCR) return Step::line_end;
+        int column = f.cursor_col;
+        if (c == kTab) column = ((column - 1) | ed.cfg.tab_spacing) + 1;
+        f.cursor_col = next_column(column + 1);
+        if (!moved(ed, cursor_right(ed))) return Step::stopped;
+        if (past_right_margin(ed)) return Step::past_margin;
+    }
+}
+
+// Breaks a line that runs past the margin after the last blank or hyphen that lets the part
+// before the break fit; the new line starts at the left margin.
+Step break_line(Editor& ed) {
+    FileState& f = ed.active;
+    if (peek_after(ed) == kCR) return Step::line_end; // the last character may stand one past
+    for (;;) {
+        if (!moved(ed, cursor_left(ed))) return Step::stopped;
+        if (peek_before(ed) == kCR) {
+            set_error(ed, error_cannot_reformat); // a word longer than the line
+            return Step::stopped;
+        }
+        const uint8_t c = peek_after(ed);
+        if (c == '-') {
+            if (!moved(ed, cursor_right(ed)) || !insert_before(ed, ' ')) return Step::stopped;
+            break;
+        }
+        if (is_blank(c)) {
+            if (!moved(ed, cursor_right(ed))) return Step::stopped;
+            break;
+        }
+    }
+    update_cursor_col(ed);
+    if (out_of_memory(ed)) return Step::stopped;
+    if (f.cursor_col <= f.left_margin) {
+        set_error(ed, error_cannot_reformat); // the break would fall left of the margin
+        return Step::stopped;
+    }
+    new_line_with_spacing(ed);
+    if (out_of_memory(ed)) return Step::stopped; // a break not made would be tried forever
+    while (is_blank(peek_after(ed))) delete_right(ed);
+    if (peek_after(ed) == kCR) {
+        // Only blanks followed the break: the next line joins this one as it is.
+        delete_right(ed);
+        return Step::next_line;
+    }
+    indent_to_left_margin(ed);
+    return out_of_memory(ed) ? Step::stopped : Step::next_line;
+}
+
+// Joins the next line to the cursor's line, which ends in a soft return; the cursor stands
+// before the one blank kept behind the last word.
+Step join_next_line(Editor& ed) {
+    if (!moved(ed, cursor_right(ed))) return Step::stopped;
+    delete_right(ed); // the line end
+    if (at_filler_line(ed)) delete_filler_line(ed);
+    for (int i = 0; i < kJoinedIndentLimit && is_blank(peek_after(ed)); ++i) delete_right(ed);
+    if (peek_after(ed) == kCR) {
+        // The joined line was empty: the paragraph ends here, in a hard return.
+        delete_left(ed);
+        // At the end of the text the line end just deleted was the text's last one; it stays.
+        if (count_after(ed) == 0 && !insert_after(ed, kCR)) return Step::stopped;
+        return Step::paragraph_end;
+    }
+    // Onto the last character of the earlier part (at the top of the text the moves may find
+    // nothing to pass).
+    for (int i = 0; i < 2; ++i) {
+        cursor_left(ed);
+        if (out_of_memory(ed)) return Step::stopped;
+    }
+    if (is_sentence_end(peek_after(ed))) {
+        // Two blanks after the end of a sentence.
+        if (!moved(ed, cursor_right(ed)) || !insert_before(ed, ' ')) return Step::stopped;
+    }
+    line_start(ed);
+    return Step::next_line;
+}
+
+// The hyphen before the cursor ends a soft-returned line: the user decides whether the two
+// halves of the word are joined, with the hyphen (N) or without it (Y).
+Step ask_hyphenation(Editor& ed) {
+    quiet_off(ed);
+    redraw_everything(ed);
+    ReplaceAnswer answer = ask_replace_question(ed);
+    while (answer == ReplaceAnswer::all) answer = ask_replace_question(ed);
+    hold_output(ed);
+    switch (answer) {
+    case ReplaceAnswer::escape: return join_next_line(ed);
+    case ReplaceAnswer::yes: delete_left(ed); break;
+    case ReplaceAnswer::no:
+    case ReplaceAnswer::all: break;
+    }
+    delete_word_all(ed); // the blank, the line end and the next line's indentation
+    line_start(ed);
+    return Step::next_line;
+}
+
+// A line end reached within the margin: a hard return closes the paragraph, a soft return
+// joins the next line.
+Step line_end_reached(Editor& ed) {
+    if (!is_blank(peek_before(ed))) return Step::paragraph_end;
+    if (!moved(ed, cursor_left(ed))) return Step::stopped; // onto the last blank
+    while (is_blank(peek_before(ed))) {
+        if (!delete_left(ed)) break;
+    }
+    if (out_of_memory(ed)) return Step::stopped;
+    if (peek_before(ed) == '-' && ed.cfg.hyphenation_enabled != kNo) return ask_hyphenation(ed);
+    return join_next_line(ed);
+}
+
+// The cursor goes to the start of the line after the paragraph; with double spacing a fresh
+// filler line takes the place of the old one.
+void end_paragraph(Editor& ed) {
+    cursor_right(ed); // over the line end
+    if (at_filler_line(ed)) delete_filler_line(ed);
+    if (ed.active.double_spacing == kNo) return;
+    if (insert_before(ed, ' ')) new_line(ed);
+}
+
+void run_line_loop(Editor& ed) {
+    for (;;) {
+        // ESC typed meanwhile stops the reform; other keys are dropped.
+        const std::optional<uint8_t> typed = take_key(ed);
+        if (typed && *typed == kEsc) return;
+        Step step = scan_line(ed);
+        if (step == Step::past_margin) step = break_line(ed);
+        if (step == Step::line_end) step = line_end_reached(ed);
+        if (step == Step::paragraph_end) {
+            end_paragraph(ed);
+            return;
+        }
+        if (step == Step::stopped) return;
+    }
+}
+
+} // namespace
+
+void reform_paragraph(Editor& ed) {
+    if (ed.active.right_margin == kNoMargin) return;
+    line_start(ed);
+    if (count_after(ed) == 0) {
+        set_error(ed, error_silent_redraw);
+        return;
+    }
+    if (peek_after(ed) == kCR) {
+        cursor_down(ed);
+        return;
+    }
+    hold_output(ed);
+    indent_first_line(ed);
+    if (!out_of_memory(ed)) run_line_loop(ed);
+    release_output(ed);
+    request_redraw(ed, redraw_all);
+}
+
+} // namespace jex

@@ -1,0 +1,60 @@
+// The renderer's picture of a terminal cell, shared by its parts. A pen is what the terminal is
+// told about a cell's look: two colours (IBM order, 0-15) and the bold and reverse attributes. A
+// cell key is the cell's character in the low byte and its pen above; two cells that look the
+// same have the same key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/posix/cp437.h"
+
+namespace jex::renderer {
+
+constexpr uint16_t kFgMask = 0x000F;
+constexpr uint16_t kBgMask = 0x00F0;
+constexpr uint16_t kBold = 0x0100;
+constexpr uint16_t kReverse = 0x0200;
+constexpr uint16_t kPenDefault = 0x0400; // after attributes-off: the terminal's own colours
+constexpr uint16_t kPenUnknown = 0x0800;
+constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
+
+inline bool is_blank(uint8_t ch) {
+    return ch == 0x00 || ch == 0x20;
+}
+
+// A blank shows only its background (its foreground when reversed), so blanks that differ in
+// anything else are the same cell.
+inline uint32_t cell_key(uint8_t ch, uint16_t pen) {
+    if (is_blank(ch)) {
+        ch = 0x20;
+        if ((pen & kReverse) == 0) pen = uint16_t(pen & ~(kFgMask | kBold));
+    }
+    return uint32_t(ch) | uint32_t(pen) << 8;
+}
+
+inline uint8_t key_char(uint32_t key) {
+    return uint8_t(key & 0xFF);
+}
+
+inline std::string_view glyph(uint8_t ch) {
+    return is_blank(ch) ? std::string_view(" ") : cp437_glyph(ch);
+}
+
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    out.reserve(s.size() * size_t(n));
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Keeps `candidate` in `best` when it is shorter.
+inline void keep_shorter(std::string& best, std::string candidate, bool& found) {
+    if (!found || candidate.size() < best.size()) best = std::move(candidate);
+    found = true;
+}
+
+} // namespace jex::renderer

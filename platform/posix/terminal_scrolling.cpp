@@ -1,0 +1,229 @@
+// The renderer's scrolls: the BIOS scrolls it is told about and the moved rows it finds, sent as
+// scrolls of a region of the terminal where that costs less than drawing the rows again.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/renderer_cells.h"
+#include "platform/posix/terminal_renderer.h"
+
+namespace jex {
+
+using namespace renderer;
+
+namespace {
+
+constexpr size_t kMaxPendingScrolls = 16;
+// Sizes are reported in 8 bits: a terminal that says 255 rows may have more.
+constexpr int kMaxRows = 255;
+
+} // namespace
+
+void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribute) {
+    if (!started_ || full_repaint_ || top < 0 || bottom >= rows_ || top >= bottom) return;
+    const int step = up ? 1 : -1;
+    if (!scrolls_.empty()) {
+        PendingScroll& last = scrolls_.back();
+        if (last.top == top && last.bottom == bottom && last.fill_pen == pens_[attribute]) {
+            last.count += step;
+            if (last.count == 0) scrolls_.pop_back();
+            return;
+        }
+    }
+    // Too many different scrolls before one render: the rest are simply redrawn.
+    if (scrolls_.size() < kMaxPendingScrolls)
+        scrolls_.push_back({top, bottom, step, pens_[attribute]});
+}
+
+int TerminalRenderer::apply_scrolls() {
+    int applied = 0;
+    for (const PendingScroll& scroll : scrolls_) {
+        const int height = scroll.bottom - scroll.top + 1;
+        const int n = std::abs(scroll.count);
+        if (n >= height) continue; // every line of the region is new: nothing to keep
+
+        // Cells that would be right after the scroll against those right now.
+        const uint16_t fill_pen = scroll.fill_pen;
+        const uint32_t fill = erased_key(erase_pen(fill_pen));
+        long gain = 0;
+        for (int row = scroll.top; row <= scroll.bottom; ++row) {
+            const int source = scroll.count > 0 ? row + n : row - n;
+            const bool moved = source >= scroll.top && source <= scroll.bottom;
+            for (int col = 0; col < columns_; ++col) {
+                const size_t i = size_t(row) * size_t(columns_) + size_t(col);
+                const uint32_t after =
+                    moved ? shown_[size_t(source) * size_t(columns_) + size_t(col)] : fill;
+                gain += (after == wanted_[i] && after != kUnknownCell) ? 1 : 0;
+                gain -= (shown_[i] == wanted_[i] && shown_[i] != kUnknownCell) ? 1 : 0;
+            }
+        }
+        if (gain <= 0) continue;
+
+        // The cheaper of the two ways, if it costs less than what it saves.
+        const OutputMark before = mark();
+        size_t best_cost = 0;
+        int best = -1;
+        for (int way = 0; way < 2; ++way) {
+            if (send_scroll(scroll, way == 0) &&
+                (best < 0 || out_.size() - before.size < best_cost)) {
+                best_cost = out_.size() - before.size;
+                best = way;
+            }
+            roll_back(before);
+        }
+        if (best < 0 || long(best_cost) >= gain) continue;
+        send_scroll(scroll, best == 0);
+        shift_shown(scroll, erased_key(pen_));
+        ++applied;
+    }
+    return applied;
+}
+
+// Sends one region scroll, by setting a scroll region and indexing (or reverse indexing) at its
+// edge, or else by deleting and inserting lines. False when the terminal cannot do it that way.
+bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) {
+    const bool up = scroll.count > 0;
+    const int n = std::abs(scroll.count);
+    const uint16_t fill_pen = scroll.fill_pen;
+    auto fill_with = [&] { set_pen(erase_pen(fill_pen)); };
+    auto lines = [&](const std::string& one, const std::string& many) {
+        std::string s = one.empty() ? std::string() : repeat(one, n);
+        const std::string m = expand_cap(many, n);
+        if (s.empty() || (!m.empty() && m.size() < s.size())) s = m;
+        return s;
+    };
+
+    if (by_region) {
+        const std::string index = up ? lines(caps_.index, caps_.index_n)
+                                     : lines(caps_.reverse_index, caps_.reverse_index_n);
+        if (index.empty() || caps_.scroll_region.empty()) return false;
+        out_ += expand_cap(caps_.scroll_region, scroll.top, scroll.bottom);
+        cur_row_ = -1; // setting the region homes the cursor
+        move_to(up ? scroll.bottom : scroll.top, 0);
+        fill_with();
+        out_ += index;
+        sgr_end_ = std::string::npos;
+        out_ += expand_cap(caps_.scroll_region, 0, rows_ - 1);
+        cur_row_ = -1;
+        return true;
+    }
+
+    // Deleting lines at the top of the region and inserting as many at its bottom (the other
+    // way round for a scroll down) moves the lines below the region back where they were. A
+    // region that ends at the bottom of the screen needs only the first half, unless the
+    // terminal may be taller than the rows it could report.
+    const std::string remove = lines(caps_.delete_line1, caps_.delete_line);
+    const std::string insert = lines(caps_.insert_line1, caps_.insert_line);
+    const bool to_screen_bottom = scroll.bottom == rows_ - 1 && rows_ < kMaxRows;
+    if ((up ? remove : insert).empty() || (!to_screen_bottom && (up ? insert : remove).empty()))
+        return false;
+    if (up) {
+        move_to(scroll.top, 0);
+        fill_with();
+        out_ += remove;
+        if (!to_screen_bottom) {
+            move_to(scroll.bottom - n + 1, 0);
+            out_ += insert;
+        }
+    } else {
+        if (!to_screen_bottom) {
+            move_to(scroll.bottom - n + 1, 0);
+            fill_with();
+            out_ += remove;
+        }
+        move_to(scroll.top, 0);
+        fill_with();
+        out_ += insert;
+    }
+    sgr_end_ = std::string::npos;
+    return true;
+}
+
+// Rows that the terminal shows elsewhere already (a line deleted or inserted, the text scrolled
+// by a redraw): the commonest distance between a row to be drawn and an equal row on the
+// terminal, over its longest run of rows, becomes a scroll of its own, if that pays.
+bool TerminalRenderer::detect_shift() {
+    const size_t width = size_t(columns_);
+    const size_t rows = size_t(rows_);
+    auto row_hash = [&](const std::vector<uint32_t>& cells, int row) {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (size_t i = size_t(row) * width, end = i + width; i < end; ++i)
+            h = (h ^ cells[i]) * 1099511628211ull;
+        return h;
+    };
+    std::vector<uint64_t> shown_hash(rows, 0), wanted_hash(rows, 0);
+    std::vector<std::pair<uint64_t, int>> shown_rows;
+    std::vector<bool> worth(rows, false); // rows to be drawn that are not just blank
+    for (int row = 0; row < rows_; ++row) {
+        const size_t base = size_t(row) * width;
+        shown_hash[size_t(row)] = row_hash(shown_, row);
+        wanted_hash[size_t(row)] = row_hash(wanted_, row);
+        const bool blank = std::all_of(wanted_.begin() + std::ptrdiff_t(base),
+                                       wanted_.begin() + std::ptrdiff_t(base + width),
+                                       [&](uint32_t key) { return key == wanted_[base]; }) &&
+                           key_char(wanted_[base]) == ' ';
+        worth[size_t(row)] = !blank && shown_hash[size_t(row)] != wanted_hash[size_t(row)];
+        shown_rows.push_back({shown_hash[size_t(row)], row});
+    }
+    std::sort(shown_rows.begin(), shown_rows.end());
+
+    std::vector<int> votes(2 * rows, 0); // by distance + rows_
+    for (int row = 0; row < rows_; ++row) {
+        if (!worth[size_t(row)]) continue;
+        const auto match =
+            std::equal_range(shown_rows.begin(), shown_rows.end(),
+                             std::pair<uint64_t, int>{wanted_hash[size_t(row)], 0},
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = match.first; it != match.second; ++it)
+            ++votes[size_t(it->second - row + rows_)];
+    }
+    int distance = 0;
+    for (int d = 1; d < rows_; ++d)
+        for (const int candidate : {d, -d})
+            if (votes[size_t(candidate + rows_)] >
+                (distance == 0 ? 1 : votes[size_t(distance + rows_)]))
+                distance = candidate;
+    if (distance == 0) return false;
+
+    // The longest run of rows that the shift puts right.
+    int best_start = 0, best_length = 0;
+    for (int row = 0, length = 0; row < rows_; ++row) {
+        const int source = row + distance;
+        const bool fits =
+            source >= 0 && source < rows_ && wanted_hash[size_t(row)] == shown_hash[size_t(source)];
+        length = fits ? length + 1 : 0;
+        if (length > best_length) {
+            best_length = length;
+            best_start = row - length + 1;
+        }
+    }
+    if (best_length < 2) return false;
+    const int end = best_start + best_length - 1;
+    PendingScroll scroll{};
+    scroll.count = distance;
+    scroll.top = distance > 0 ? best_start : best_start + distance;
+    scroll.bottom = distance > 0 ? end + distance : end;
+    // The lines that come in are blank in the pen of the first row to be drawn there.
+    const int incoming = distance > 0 ? scroll.bottom : scroll.top;
+    scroll.fill_pen = wanted_pen_[size_t(incoming) * width + width - 1];
+    scrolls_.assign(1, scroll);
+    return apply_scrolls() > 0;
+}
+
+void TerminalRenderer::shift_shown(const PendingScroll& scroll, uint32_t fill) {
+    const int n = std::abs(scroll.count);
+    const size_t width = size_t(columns_);
+    auto row_at = [&](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * width); };
+    if (scroll.count > 0) {
+        std::copy(row_at(scroll.top + n), row_at(scroll.bottom + 1), row_at(scroll.top));
+        std::fill(row_at(scroll.bottom - n + 1), row_at(scroll.bottom + 1), fill);
+    } else {
+        std::copy_backward(row_at(scroll.top), row_at(scroll.bottom - n + 1),
+                           row_at(scroll.bottom + 1));
+        std::fill(row_at(scroll.top), row_at(scroll.top + n), fill);
+    }
+}
+
+} // namespace jex

@@ -1,0 +1,299 @@
+// Paragraph reform (^B): joining and breaking between the margins, the first-line indentation,
+// double spacing, the hyphenation question, ESC typed meanwhile and the ways it stops.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/text_session.h"
+
+namespace jex {
+namespace {
+
+using test::TextSession;
+
+const std::string kReform = "\x02"; // ^B
+
+// The text with packed bytes expanded and '|' at the cursor.
+std::string cursor_text(const Editor& ed) {
+    std::string out;
+    auto expand = [&out](const std::string& raw) {
+        for (const char c : raw) {
+            out += char(c & 0x7F);
+            if (uint8_t(c) & 0x80) out += ' ';
+        }
+    };
+    expand(test::raw_before(ed));
+    out += '|';
+    expand(test::raw_after(ed));
+    return out;
+}
+
+// An editor with the given margins and hyphenation; the text is put in as marked text.
+struct Reform : TextSession {
+    explicit Reform(uint8_t left = 1, uint8_t right = 20, uint32_t store = 65536)
+        : TextSession(store) {
+        file().left_margin = left;
+        file().right_margin = right;
+    }
+    // ^B, then `polls` empty keyboard polls, then the keys.
+    void reform(int polls = 0, const std::string& then = "") {
+        run.platform.type(kReform);
+        for (int i = 0; i < polls; ++i) run.platform.type_empty_poll();
+        keys(then);
+    }
+    std::string result() { return cursor_text(ed()); }
+};
+
+struct Case {
+    const char* what;
+    uint8_t left, right;
+    bool double_spacing;
+    std::string before; // marked text ('~' packs the character before it with a blank)
+    std::string after;  // expanded text, '|' at the cursor
+};
+
+TEST(Reform, JoinsAndBreaksBetweenTheMargins) {
+    const Case cases[] = {
+        {"soft lines are joined and broken after the last blank that fits", 1, 20, false,
+         "|The quick brown \rfox jumps over the lazy dog.\rNext\r",
+         "The quick brown fox \rjumps over the lazy \rdog.\r|Next\r"},
+        {"the same text stored with packed blanks", 1, 20, false,
+         "|The~quick~brown~\rfox~jumps~over~the~lazy~dog.\rNext\r",
+         "The quick brown fox \rjumps over the lazy \rdog.\r|Next\r"},
+        {"the reform starts at the start of the cursor's line", 1, 20, false,
+         "The quick| brown \rfox jumps\r", "The quick brown fox \rjumps\r|"},
+        {"two blanks after a sentence end, one after a comma", 1, 70, false,
+         "|It ended. \rWhy? \rSo, \rthen\r", "It ended.  Why?  So, then\r|"},
+        {"extra blanks at a soft return and the joined line's indentation go", 1, 70, false,
+         "|one   \r    two\r", "one two\r|"},
+        {"a break after a hyphen gets a blank behind the hyphen", 1, 20, false,
+         "|aaaa bbbb cccc well-known\r", "aaaa bbbb cccc well- \rknown\r|"},
+        {"the last character may stand one column past the margin", 1, 20, false,
+         "|aaaa bbbb cccc ddddd\r", "aaaa bbbb cccc ddddd\r|"},
+        {"carried lines start at the left margin", 5, 20, false,
+         "|    aaaa bbbb cccc dddd eeee\r", "    aaaa bbbb cccc \r    dddd eeee\r|"},
+        {"a tab counts to its stop", 1, 20, false, "|a\tbbbb cccc dddd\r",
+         "a\tbbbb cccc \rdddd\r|"},
+        {"blanks past the margin move the soft return; the next line keeps its place", 1, 20,
+         false, "|aaaa bbbb cccc dddd      \reeee\r", "aaaa bbbb cccc dddd  \reeee\r|"},
+        {"an empty line closes the paragraph and is taken into it", 1, 70, false,
+         "|aaaa \r\rbbbb\r", "aaaa\r|bbbb\r"},
+        {"a soft last line keeps the text's final line end", 1, 70, false, "|aaaa \rbbbb \r",
+         "aaaa bbbb\r|"},
+        {"the first line keeps only its indentation beyond the next line's", 1, 20, false,
+         "|     aaaa bbbb \r  cccc dddd eeee ffff\r", "   aaaa bbbb cccc \rdddd eeee ffff\r|"},
+        {"the first-line rule with a left margin", 5, 30, false, "|     aaaa \r      bbbb\r",
+         "    aaaa bbbb\r|"},
+        {"a blank line below: the indentation of the line after it counts", 1, 70, false,
+         "|      aaaa\r   \r  bbbb\r", "    aaaa\r|   \r  bbbb\r"},
+        {"double spacing: fillers removed at joins, made at breaks and after the paragraph", 1,
+         20, true, "|aaaa bbbb cccc \r \rdddd eeee ffff gggg\r \rnext\r",
+         "aaaa bbbb cccc dddd \r \reeee ffff gggg\r \r|next\r"},
+        {"double spacing at the end of the text", 1, 70, true, "|aaaa\r", "aaaa\r \r|"},
+    };
+    for (const Case& c : cases) {
+        Reform s(c.left, c.right);
+        s.file().double_spacing = c.double_spacing ? kYes : kNo;
+        s.text(c.before);
+        s.reform();
+        EXPECT_EQ(s.result(), c.after) << c.what;
+        EXPECT_EQ(s.ed().error, error_none) << c.what;
+        EXPECT_FALSE(s.ed().display.output_suppressed) << c.what;
+    }
+}
+
+TEST(Reform, TheScreenIsRedrawnOnceAtTheEnd) {
+    Reform s(1, 20);
+    s.text("|The quick brown \rfox jumps over the lazy dog.\r");
+    const int flushes = s.run.platform.flushes;
+    s.reform();
+    EXPECT_EQ(s.row(1), "The quick brown fox" + std::string(61, ' '));
+    EXPECT_EQ(s.row(2).substr(0, 20), "jumps over the lazy ");
+    EXPECT_EQ(s.row(3).substr(0, 5), "dog.<"); // the hard-return mark
+    EXPECT_EQ(s.file().line_number, 4);
+    EXPECT_EQ(s.file().cursor_row, 4);
+    EXPECT_GT(s.run.platform.flushes, flushes);
+}
+
+TEST(Reform, NothingToDo) {
+    Reform off(1, 1); // no right margin
+    off.text("|aaaa \rbbbb\r");
+    off.reform();
+    EXPECT_EQ(off.result(), "|aaaa \rbbbb\r");
+
+    Reform empty; // an empty line: the cursor just goes down
+    empty.text("aaaa\r|\rbbbb \rcccc\r");
+    empty.reform();
+    EXPECT_EQ(empty.result(), "aaaa\r\r|bbbb \rcccc\r");
+    EXPECT_EQ(empty.ed().error, error_none);
+}
+
+TEST(Reform, TheEndOfTheTextGivesTheSilentRedraw) {
+    Reform end; // at the very end of the text
+    end.text("aaaa\r|");
+    end.reform();
+    EXPECT_EQ(end.result(), "aaaa\r|");
+    EXPECT_EQ(end.ed().error, error_silent_redraw);
+
+    Reform open; // the paragraph runs into the end of the text without a final line end
+    open.text("|aaaa \rbbbb");
+    open.reform();
+    EXPECT_EQ(open.result(), "aaaa bbbb|");
+    EXPECT_EQ(open.ed().error, error_silent_redraw);
+    EXPECT_FALSE(open.ed().display.output_suppressed);
+    EXPECT_EQ(open.row(1).substr(0, 10), "aaaa bbbb ");
+}
+
+TEST(Reform, CannotReformat) {
+    struct Stop {
+        const char* what;
+        uint8_t left, right;
+        std::string before;
+        std::string after;
+    };
+    const Stop cases[] = {
+        {"a word longer than the line", 1, 30, "|aaaa \r" + std::string(40, 'x') + "\r",
+         "aaaa \r|" + std::string(40, 'x') + "\r"},
+        {"the break would fall left of the margin", 10, 30,
+         "|" + std::string(9, ' ') + std::string(25, 'x') + "\r",
+         std::string(9, ' ') + "|" + std::string(25, 'x') + "\r"},
+    };
+    for (const Stop& c : cases) {
+        Reform s(c.left, c.right);
+        s.text(c.before);
+        s.reform();
+        EXPECT_EQ(s.result(), c.after) << c.what;
+        EXPECT_EQ(s.ed().error, error_cannot_reformat) << c.what;
+        EXPECT_NE(s.row(1).find("Cannot Reformat"), std::string::npos) << c.what;
+        EXPECT_FALSE(s.ed().display.output_suppressed) << c.what;
+    }
+}
+
+TEST(Reform, HyphenationQuestion) {
+    struct Answer {
+        const char* keys;
+        bool enabled;
+        std::string after;
+    };
+    const Answer answers[] = {
+        {"Y", true, "aaaa international\r|"},
+        {"n", true, "aaaa inter-national\r|"},
+        {"\x1b", true, "aaaa inter- national\r|"},
+        {"*x*N", true, "aaaa inter-national\r|"}, // * and other keys ask again
+        {"", false, "aaaa inter- national\r|"},   // not asked while hyphenation is off
+    };
+    for (const Answer& a : answers) {
+        Reform s(1, 70);
+        s.ed().cfg.hyphenation_enabled = a.enabled ? kYes : kNo;
+        s.text("|aaaa inter- \r  national\r");
+        s.reform(5, a.keys);
+        EXPECT_EQ(s.result(), a.after) << a.keys;
+        EXPECT_EQ(s.ed().error, error_none) << a.keys;
+        EXPECT_FALSE(s.ed().display.output_suppressed) << a.keys;
+    }
+
+    // While the question waits, the screen shows the text and the question on the status line.
+    Reform s(1, 70);
+    s.text("|aaaa bbbb \rcccc inter- \rnational\r");
+    s.reform(5);
+    EXPECT_EQ(s.row(0).substr(67, 12), "Chg (Y/N,*)?");
+    EXPECT_EQ(s.row(1).substr(0, 18), "aaaa bbbb cccc int");
+    EXPECT_FALSE(s.ed().display.output_suppressed);
+    EXPECT_EQ(s.file().cursor_col, 22); // behind the hyphen
+}
+
+TEST(Reform, EscTypedMeanwhileStopsAfterTheCurrentLine) {
+    std::string lines;
+    for (int i = 0; i < 10; ++i) lines += "word" + std::to_string(i) + " \r";
+    lines += "end\r";
+    Reform s(1, 30);
+    s.text("|" + lines);
+    s.reform(3, "\x1b");
+    // The reform stopped at the start of a line after joining some of the lines; the rest of
+    // the paragraph is as it was.
+    const std::string after = s.result();
+    EXPECT_EQ(after.substr(0, 13), "|word0 word1 ") << after;
+    EXPECT_EQ(after.substr(after.size() - 18), "word8 \rword9 \rend\r") << after;
+    EXPECT_LT(after.size(), lines.size() + 1);
+    EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_FALSE(s.ed().display.output_suppressed);
+    EXPECT_EQ(s.row(1).substr(0, 12), "word0 word1 ");
+}
+
+TEST(Reform, AFullStoreEndsWithOutOfMemory) {
+    // A tiny store with one byte free and nothing to pack but the blank that the break after the
+    // hyphen inserts: the break is made, and then no byte is left for moving on. The reform
+    // must stop there with the error instead of working on the same line for ever.
+    Reform s(1, 12, 128);
+    const std::string padding = std::string(s.file().buffer_size - 5 - 1 - 16 - 1, 'x') + "\r";
+    s.text("|aaaa\twell-known\r" + padding);
+    ASSERT_EQ(free_space(s.ed()), 1);
+    s.reform();
+    EXPECT_EQ(s.ed().error, error_out_of_memory);
+    EXPECT_NE(s.row(1).find("Out of Memory"), std::string::npos);
+    EXPECT_FALSE(s.ed().display.output_suppressed);
+    EXPECT_EQ(s.run.text(), "aaaa\twell- \rknown\r" + padding); // nothing lost
+}
+
+// Random paragraphs: the reform ends, keeps every character that is not a blank in its order,
+// and leaves no line of the paragraph wider than the margin allows.
+TEST(Reform, RandomParagraphsKeepTheirWords) {
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const char* pieces[] = {"a", "bb", "ccc", "dddd", "eeeee", "end.", "well-known", "x-"};
+    for (int round = 0; round < 300; ++round) {
+        const uint8_t left = uint8_t(1 + pick(6));
+        const uint8_t right = uint8_t(left + 12 + pick(30));
+        const bool spaced = pick(4) == 0;
+        std::string text;
+        const int lines = 1 + pick(6);
+        for (int l = 0; l < lines; ++l) {
+            text += std::string(size_t(pick(3)), ' ');
+            const int words = 1 + pick(8);
+            for (int w = 0; w < words; ++w) {
+                text += pieces[pick(8)];
+                text += std::string(size_t(1 + pick(2)), pick(5) == 0 ? '\t' : ' ');
+            }
+            if (l == lines - 1) text.back() = '.'; // the last line ends in a hard return
+            text += '\r';
+            if (spaced && l < lines - 1) text += " \r";
+        }
+        text += "after\r";
+        Reform s(left, right);
+        s.ed().cfg.hyphenation_enabled = kNo;
+        s.file().double_spacing = spaced ? kYes : kNo;
+        s.text("|" + text);
+        s.reform();
+
+        auto solid = [](const std::string& t) {
+            std::string out;
+            for (const char c : t)
+                if (c != ' ' && c != '\t' && c != '\r' && c != '|') out += c;
+            return out;
+        };
+        const std::string after = s.result();
+        EXPECT_EQ(solid(after), solid(text)) << text;
+        const ErrorCode e = s.ed().error;
+        EXPECT_TRUE(e == error_none || e == error_cannot_reformat) << text;
+        if (e != error_none) continue;
+        // Every line before the cursor: its last character within the margin, or one past it.
+        const std::string done = after.substr(0, after.find('|'));
+        size_t start = 0;
+        for (size_t end = done.find('\r'); end != std::string::npos;
+             start = end + 1, end = done.find('\r', start)) {
+            std::string line = done.substr(start, end - start);
+            int column = 0, last = 0;
+            for (const char c : line) {
+                column = c == '\t' ? ((column | 7) + 1) : column + 1;
+                if (c != ' ' && c != '\t') last = column;
+            }
+            EXPECT_LE(last, right + 1) << text << "\n=> " << after;
+        }
+        EXPECT_EQ(after.substr(after.find('|')), "|after\r") << text;
+    }
+}
+
+} // namespace
+} // namespace jex
