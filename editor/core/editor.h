@@ -131,6 +131,11 @@ struct RedrawState {
     bool shift_settled = true;
     uint16_t page_number = 1;
     uint16_t page_line = 1;
+    // The page, line and column fields as the status line shows them (5 characters each), so
+    // that only the characters that changed are written again; not known after the status
+    // line or the screen was redrawn or cleared.
+    uint8_t status_numbers_shown[15] = {};
+    bool status_numbers_known = false;
 };
 
 struct PromptState {

@@ -40,8 +40,7 @@ bool write_under_free_name(Editor& ed, const std::string& file_name, uint16_t fi
                            uint16_t count) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         bool made = false;
-        if (write_new_file(ed, emergency_name(file_name, attempt), first, count, made))
-            return true;
+        if (write_new_file(ed, emergency_name(file_name, attempt), first, count, made)) return true;
         if (made) return false; // made but not written: the disk is full or failing
     }
     return false;

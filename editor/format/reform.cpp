@@ -43,8 +43,8 @@ uint8_t next_column(int column) {
     return uint8_t(column < kLongestColumn ? column : kLongestColumn);
 }
 
-// Moves that find no room to split a packed byte set Out of Memory; a move that cannot go on
-// for another reason means there is no room to break.
+// A move that finds no free byte left has set Out of Memory; one that cannot go on for another
+// reason means there is no room to break.
 bool moved(Editor& ed, MoveResult result) {
     if (result.moved) return true;
     if (ed.error == error_none) set_error(ed, error_cannot_reformat);

@@ -170,6 +170,7 @@ void clear_to_eol(Editor& ed, uint8_t k) {
 }
 
 void clear_screen(Editor& ed) {
+    ed.redraw.status_numbers_known = false;
     if (!ibm_display(ed)) {
         send_code(ed, &ed.codes.term_clear_screen.count);
         return;

@@ -74,6 +74,7 @@ std::string shown_name(const std::string& name) {
 } // namespace
 
 void redraw_status_line(Editor& ed) {
+    ed.redraw.status_numbers_known = false;
     // The template: a blank or "*", 23 blanks, "Pg 0     Ln 0     Cl 0" and 34 blanks.
     uint8_t line[kTemplateLength + 1];
     std::memset(line, ' ', kTemplateLength);
@@ -107,17 +108,32 @@ void redraw_status_line(Editor& ed) {
 }
 
 void show_status_numbers(Editor& ed) {
-    uint8_t page[5], line[5], column[5];
-    format_number(ed.redraw.page_number, page);
-    format_number(ed.redraw.page_line, line);
-    format_number(ed.active.cursor_col, column);
+    uint8_t numbers[15];
+    format_number(ed.redraw.page_number, numbers);
+    format_number(ed.redraw.page_line, numbers + 5);
+    format_number(ed.active.cursor_col, numbers + 10);
+    constexpr uint8_t columns[3] = {kPageColumn, kLineColumn, kColumnColumn};
+    RedrawState& r = ed.redraw;
+    bool highlighted = false;
     force_output(ed);
-    highlight_on(ed);
-    put_field(ed, kPageColumn, page, 5);
-    put_field(ed, kLineColumn, line, 5);
-    put_field(ed, kColumnColumn, column, 5);
-    highlight_off(ed);
+    for (int f = 0; f < 3; ++f) {
+        // Only the characters between the first and the last that changed are written.
+        const uint8_t* now = numbers + 5 * f;
+        const uint8_t* shown = r.status_numbers_shown + 5 * f;
+        int first = 0, end = 5;
+        if (r.status_numbers_known) {
+            while (first < 5 && now[first] == shown[first]) ++first;
+            if (first == 5) continue;
+            while (now[end - 1] == shown[end - 1]) --end;
+        }
+        if (!highlighted) highlight_on(ed);
+        highlighted = true;
+        put_field(ed, uint8_t(columns[f] + first), now + first, end - first);
+    }
+    if (highlighted) highlight_off(ed);
     unforce_output(ed);
+    std::memcpy(r.status_numbers_shown, numbers, sizeof numbers);
+    r.status_numbers_known = true;
 }
 
 void show_insert_flag(Editor& ed) {

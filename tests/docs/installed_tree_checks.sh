@@ -15,11 +15,17 @@ check_installed_tree() {
     "$prefix/bin/jexsetup" --help >/dev/null 2>&1 || fail "the installed jexsetup --help"
     # The settings block must survive installation (and stripping): JEXSETUP finds it in a copy
     # of the installed jex and writes the copy back, which then still starts.
-    copy=$(mktemp)
+    scratch=$(mktemp -d)
+    copy=$scratch/jex
     cp "$prefix/bin/jex" "$copy"
-    out=$(printf 's' | "$prefix/bin/jexsetup" "$copy" 2>&1)
-    printf '%s\n' "$out" | grep -q 'JEXSETUP MENU' ||
+    # O, Enter twice, Y for "Default insert on", Enter at the 24 entries left, ESC, S.
+    enters=$(printf '%24s' '' | tr ' ' '\r')
+    out=$(printf 'o\r\ry%s\033s' "$enters" | "$prefix/bin/jexsetup" "$copy" 2>&1)
+    printf '%s\n' "$out" | grep -q 'Default insert on:  N' ||
         fail "jexsetup does not find the settings block in the installed jex: $out"
+    out=$(printf 'o\r\r' | "$prefix/bin/jexsetup" "$copy" 2>&1)
+    printf '%s\n' "$out" | grep -q 'Default insert on:  Y' ||
+        fail "the setting written by jexsetup is not in the copy: $out"
     [ "$("$copy" --version 2>&1)" = "JEX 1.10" ] || fail "the patched copy does not start"
-    rm -f "$copy"
+    rm -rf "$scratch"
 }

@@ -24,8 +24,10 @@ TEST(PrintE2e, CommandPrinterReceivesEveryCopy) {
     ASSERT_TRUE(s.wait_for_text("Print options:")) << s.screen();
     s.type("*2\r");
     const std::string copy = "\nfirst line\r\nsecond\r\n\r\f";
-    EXPECT_TRUE(s.wait_until([&] { return s.read_file("out.prn") == copy + copy; }))
-        << s.read_file("out.prn");
+    const auto printed = [&] {
+        return s.file_exists("out.prn") ? s.read_file("out.prn") : std::string();
+    };
+    EXPECT_TRUE(s.wait_until([&] { return printed() == copy + copy; })) << printed();
     EXPECT_TRUE(s.wait_for_row(1, "first line")) << s.screen();
     quit(s);
 }

@@ -64,6 +64,7 @@ uint8_t TestPlatform::console_read() {
 
 bool TestPlatform::wait_for_input(int) {
     ++flushes;
+    if (script.empty() && when_waiting) when_waiting();
     if (!script.empty()) return true;
     if (idle_waits >= idle_waits_allowed) throw ScriptFinished{};
     ++idle_waits;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     void type_empty_poll() { script.push_back(kEmptyPoll); }
 
     std::deque<int> script;
+    // Called when the editor waits with the script used up: a test may type the keys a user
+    // would type at that moment (the answer to a question on the screen).
+    std::function<void()> when_waiting;
     int idle_waits_allowed = 0;  // empty waits tolerated before ScriptFinished
     int idle_waits = 0;
 

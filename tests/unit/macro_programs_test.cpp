@@ -98,19 +98,28 @@ TEST(MacroPrograms, ALabelThatEndsTheMacroLeavesNoStoredKeyPlaying) {
 }
 
 // The jump to the start does not count a play; a jump to a label at the very end ends the play
-// there, as if its last byte had been read.
+// there, as if its last byte had been read. The next key typed is the user's again.
 TEST(MacroPrograms, RestartAndEndOfPlayJumpsCountPlaysAsTheyShould) {
-    const std::string program = esc("=z9") + "x" + esc("![") + esc("9");
-    for (const char* count : {"1", "2", "*"}) {
+    struct CountCase {
+        std::string before, program, count, after, after_q;
+    };
+    const std::string walk = esc("=z9") + "x" + esc("![") + esc("9");
+    const CountCase cases[] = {
+        {"|abz", walk, "1", "xx|z", "xxq|"},
+        {"|abz", walk, "2", "xx|z", "xxq|"},
+        {"|abz", walk, "*", "xx|z", "xxq|"},
+        {"|", "y" + esc("!9") + "x" + esc("9"), "3", "yyy|", "yyyq|"},
+    };
+    for (const CountCase& c : cases) {
         TextSession s;
-        s.text("|abz");
-        store(s.ed(), 1, program, MacroFlag::none);
-        s.keys(esc("1") + count);
-        EXPECT_EQ(s.marked(), "xx|z") << count;
-        EXPECT_EQ(s.ed().error, error_none) << count;
-        EXPECT_FALSE(s.ed().macro.macro_playing) << count;
+        s.text(c.before);
+        store(s.ed(), 1, c.program, MacroFlag::none);
+        s.keys(esc("1") + c.count);
+        EXPECT_EQ(s.marked(), c.after) << c.count;
+        EXPECT_EQ(s.ed().error, error_none) << c.count;
+        EXPECT_FALSE(s.ed().macro.macro_playing) << c.count;
         s.keys("q");
-        EXPECT_EQ(s.marked(), "xxq|") << count;
+        EXPECT_EQ(s.marked(), c.after_q) << c.count;
     }
 }
 
@@ -204,7 +213,7 @@ TEST(MacroChain, QuietEndsAndTheNextKeyBringsItsOwn) {
         TextSession s;
         s.text("l1\rl2\r|12345");
         s.keys("");
-        store(s.ed(), 1, "ab" + esc("#3"), MacroFlag::quiet);
+        store(s.ed(), 1, "ab" + esc("#3") + "cd", MacroFlag::quiet);
         store(s.ed(), 3, "xy" + esc("Y"), flag);
         s.keys(esc("1"));
         EXPECT_EQ(s.marked(), "l1\rl2\rabxy|5");

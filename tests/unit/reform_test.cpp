@@ -2,6 +2,7 @@
 // double spacing, the hyphenation question, ESC typed meanwhile and the ways it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,12 +73,12 @@ TEST(Reform, JoinsAndBreaksBetweenTheMargins) {
          "|aaaa bbbb cccc well-known\r", "aaaa bbbb cccc well- \rknown\r|"},
         {"the last character may stand one column past the margin", 1, 20, false,
          "|aaaa bbbb cccc ddddd\r", "aaaa bbbb cccc ddddd\r|"},
-        {"carried lines start at the left margin", 5, 20, false,
-         "|    aaaa bbbb cccc dddd eeee\r", "    aaaa bbbb cccc \r    dddd eeee\r|"},
+        {"carried lines start at the left margin", 5, 20, false, "|    aaaa bbbb cccc dddd eeee\r",
+         "    aaaa bbbb cccc \r    dddd eeee\r|"},
         {"a tab counts to its stop", 1, 20, false, "|a\tbbbb cccc dddd\r",
          "a\tbbbb cccc \rdddd\r|"},
-        {"blanks past the margin move the soft return; the next line keeps its place", 1, 20,
-         false, "|aaaa bbbb cccc dddd      \reeee\r", "aaaa bbbb cccc dddd  \reeee\r|"},
+        {"blanks past the margin move the soft return; the next line keeps its place", 1, 20, false,
+         "|aaaa bbbb cccc dddd      \reeee\r", "aaaa bbbb cccc dddd  \reeee\r|"},
         {"an empty line closes the paragraph and is taken into it", 1, 70, false,
          "|aaaa \r\rbbbb\r", "aaaa\r|bbbb\r"},
         {"a soft last line keeps the text's final line end", 1, 70, false, "|aaaa \rbbbb \r",
@@ -88,8 +89,8 @@ TEST(Reform, JoinsAndBreaksBetweenTheMargins) {
          "    aaaa bbbb\r|"},
         {"a blank line below: the indentation of the line after it counts", 1, 70, false,
          "|      aaaa\r   \r  bbbb\r", "    aaaa\r|   \r  bbbb\r"},
-        {"double spacing: fillers removed at joins, made at breaks and after the paragraph", 1,
-         20, true, "|aaaa bbbb cccc \r \rdddd eeee ffff gggg\r \rnext\r",
+        {"double spacing: fillers removed at joins, made at breaks and after the paragraph", 1, 20,
+         true, "|aaaa bbbb cccc \r \rdddd eeee ffff gggg\r \rnext\r",
          "aaaa bbbb cccc dddd \r \reeee ffff gggg\r \r|next\r"},
         {"double spacing at the end of the text", 1, 70, true, "|aaaa\r", "aaaa\r \r|"},
     };
@@ -238,7 +239,7 @@ TEST(Reform, AFullStoreEndsWithOutOfMemory) {
 }
 
 // Random paragraphs: the reform ends, keeps every character that is not a blank in its order,
-// and leaves no line of the paragraph wider than the margin allows.
+// keeps the line number exact and leaves no line of the paragraph wider than the margin allows.
 TEST(Reform, RandomParagraphsKeepTheirWords) {
     std::mt19937 random(7);
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
@@ -275,11 +276,12 @@ TEST(Reform, RandomParagraphsKeepTheirWords) {
         };
         const std::string after = s.result();
         EXPECT_EQ(solid(after), solid(text)) << text;
+        const std::string done = after.substr(0, after.find('|'));
+        EXPECT_EQ(s.file().line_number, 1 + std::count(done.begin(), done.end(), '\r')) << text;
         const ErrorCode e = s.ed().error;
         EXPECT_TRUE(e == error_none || e == error_cannot_reformat) << text;
         if (e != error_none) continue;
         // Every line before the cursor: its last character within the margin, or one past it.
-        const std::string done = after.substr(0, after.find('|'));
         size_t start = 0;
         for (size_t end = done.find('\r'); end != std::string::npos;
              start = end + 1, end = done.find('\r', start)) {

@@ -1,0 +1,140 @@
+// Centring (^OC) and flush right (^OF) between the margins, the case toggle (^^) and the
+// double-spacing switch (^OS).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/text_session.h"
+
+namespace jex {
+namespace {
+
+using test::ctrl;
+using test::TextSession;
+
+const std::string kCenter = ctrl('O') + "c";
+const std::string kFlush = ctrl('O') + ctrl('F');
+
+std::string blanks(int n) {
+    return std::string(size_t(n), ' ');
+}
+
+// The text with packed bytes expanded and '|' at the cursor.
+std::string cursor_text(const Editor& ed) {
+    std::string out;
+    for (const std::string& raw : {test::raw_before(ed), std::string("|"), test::raw_after(ed)})
+        for (const char c : raw) {
+            out += char(c & 0x7F);
+            if (uint8_t(c) & 0x80) out += ' ';
+        }
+    return out;
+}
+
+struct Margins : TextSession {
+    Margins(uint8_t left, uint8_t right) {
+        file().left_margin = left;
+        file().right_margin = right;
+    }
+};
+
+TEST(CenterAndFlush, PlaceTheLineBetweenTheMargins) {
+    struct Case {
+        const char* what;
+        uint8_t left, right;
+        std::string line;     // marked text of the cursor's line
+        std::string centered; // the line after ^OC, the cursor at its end
+        std::string flushed;  // after ^OF
+    };
+    const std::string w59(59, 'w'), w60(60, 'w');
+    const Case cases[] = {
+        {"an odd free width is rounded down", 1, 70, "  Ti|tle  ", blanks(32) + "Title",
+         blanks(65) + "Title"},
+        {"an even one", 1, 70, "|Titles", blanks(32) + "Titles", blanks(64) + "Titles"},
+        {"packed blanks and tabs around the line go", 1, 70, " ~Title~ \t|", blanks(32) + "Title",
+         blanks(65) + "Title"},
+        {"a line that just fits", 11, 70, "|" + w60, blanks(10) + w60, blanks(10) + w60},
+        {"a 59-column line", 1, 70, "|" + w59, blanks(5) + w59, blanks(11) + w59},
+        {"a control character takes no room", 1, 10,
+         "|ab\x04"
+         "cd",
+         blanks(3) + "ab\x04"
+                     "cd",
+         blanks(6) + "ab\x04"
+                     "cd"},
+    };
+    for (const Case& c : cases) {
+        for (const bool flush : {false, true}) {
+            Margins s(c.left, c.right);
+            s.text("above\r" + c.line + "\rbelow");
+            s.keys(flush ? kFlush : kCenter);
+            EXPECT_EQ(cursor_text(s.ed()),
+                      "above\r" + (flush ? c.flushed : c.centered) + "|\rbelow")
+                << c.what << (flush ? " (flush)" : " (centre)");
+            EXPECT_EQ(s.ed().error, error_none) << c.what;
+        }
+    }
+}
+
+TEST(CenterAndFlush, LinesThatCannotBePlaced) {
+    for (const std::string& keys : {kCenter, kFlush}) {
+        Margins wide(1, 70); // one column too wide: the blanks around it are gone all the same
+        wide.text("|  " + std::string(71, 'w') + "  \rnext");
+        wide.keys(keys);
+        EXPECT_EQ(wide.ed().error, error_cannot_reformat);
+        EXPECT_EQ(wide.run.text(), std::string(71, 'w') + "\rnext");
+
+        Margins blank(1, 70); // a line of blanks becomes empty
+        blank.text("a\r  \t |\rb");
+        blank.keys(keys);
+        EXPECT_EQ(cursor_text(blank.ed()), "a\r|\rb");
+        EXPECT_EQ(blank.ed().error, error_none);
+
+        Margins off(1, 1); // no right margin: nothing happens
+        off.text("  x|  ");
+        off.keys(keys);
+        EXPECT_EQ(cursor_text(off.ed()), "  x|  ");
+        EXPECT_EQ(off.ed().error, error_none);
+    }
+}
+
+TEST(CaseToggle, InvertsLettersAndMovesOn) {
+    struct Case {
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"|a", "A|"},       {"|Z", "z|"},     {"|5x", "5|x"},
+        {"|[", "[|"},       {"|b~c", "B| c"}, // a packed byte keeps its blank
+        {"x|\ry", "x\r|y"},                   // a line end is passed
+        {"xy|", "xy|"},                       // at the end of the text nothing happens
+    };
+    for (const Case& c : cases) {
+        TextSession s;
+        s.text(c.before);
+        s.keys("\x1e"); // ^^
+        EXPECT_EQ(cursor_text(s.ed()), c.after) << c.before;
+    }
+}
+
+TEST(DoubleSpacing, SwitchesTheFlagAndTheLineEnds) {
+    TextSession s;
+    s.ed().cfg.default_insert = kYes;
+    s.text("ab|cd");
+    s.keys(ctrl('O') + "s");
+    EXPECT_EQ(s.file().double_spacing, kYes);
+    EXPECT_EQ(s.row(0).substr(56, 3), "DS ");
+    EXPECT_EQ(cursor_text(s.ed()), "ab|cd"); // the text is not changed at once
+
+    s.keys("\r"); // the Return key ends the line twice
+    EXPECT_EQ(cursor_text(s.ed()), "ab\r\r|cd");
+    s.keys(ctrl('N')); // ^N puts a filler line holding one blank behind its line end
+    EXPECT_EQ(cursor_text(s.ed()), "ab\r\r|\r \rcd");
+
+    s.keys(ctrl('O') + ctrl('S'));
+    EXPECT_EQ(s.file().double_spacing, kNo);
+    EXPECT_EQ(s.row(0).substr(56, 3), "   ");
+    s.keys("\r");
+    EXPECT_EQ(cursor_text(s.ed()), "ab\r\r\r|\r \rcd");
+}
+
+} // namespace
+} // namespace jex
