@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -101,6 +102,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     shown_.assign(cells, kUnknownCell);
     wanted_.assign(cells, 0);
     wanted_pen_.assign(cells, 0);
+    frame_cells_.clear();
     scrolls_.clear();
     full_repaint_ = true;
 }
@@ -114,7 +116,8 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
         repaint_all();
     } else {
         apply_scrolls();
-        for (int pass = 0; pass < kShiftPasses && detect_shift(); ++pass) {
+        // A shift needs at least two rows to vote for it.
+        for (int pass = 0; pass < kShiftPasses && rows_to_update() >= 2 && detect_shift(); ++pass) {
         }
     }
     scrolls_.clear();
@@ -189,18 +192,47 @@ uint16_t TerminalRenderer::erase_pen(uint16_t wanted) const {
 
 void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
     const int columns = std::min(frame.columns, columns_);
-    size_t i = 0;
-    for (int row = 0; row < rows_; ++row)
-        for (int col = 0; col < columns_; ++col, ++i) {
-            uint8_t ch = ' ', attribute = kBlankAttribute;
-            if (row < frame.rows && col < columns) {
-                const size_t offset = 2 * (size_t(row) * size_t(frame.columns) + size_t(col));
-                ch = frame.cells[offset];
-                attribute = frame.cells[offset + 1];
+    const size_t frame_bytes = 2 * size_t(frame.columns) * size_t(frame.rows);
+    // Most renders follow a key that changed a row or two: rows whose cells are as they were
+    // at the last render keep their keys.
+    const bool same_shape = frame_cells_.size() == frame_bytes && frame_columns_ == frame.columns &&
+                            frame_rows_ == frame.rows;
+    const size_t row_bytes = 2 * size_t(frame.columns);
+    for (int row = 0; row < rows_; ++row) {
+        const size_t i = size_t(row) * size_t(columns_);
+        if (row < frame.rows) {
+            const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
+            if (same_shape &&
+                std::memcmp(cells, frame_cells_.data() + size_t(row) * row_bytes, row_bytes) == 0)
+                continue;
+            for (int col = 0; col < columns_; ++col) {
+                const bool inside = col < columns;
+                const uint8_t ch = inside ? cells[2 * col] : uint8_t(' ');
+                const uint8_t attribute = inside ? cells[2 * col + 1] : kBlankAttribute;
+                wanted_pen_[i + size_t(col)] = pens_[attribute];
+                wanted_[i + size_t(col)] = cell_key(ch, pens_[attribute]);
             }
-            wanted_pen_[i] = pens_[attribute];
-            wanted_[i] = cell_key(ch, wanted_pen_[i]);
+        } else if (!same_shape) {
+            for (int col = 0; col < columns_; ++col) {
+                wanted_pen_[i + size_t(col)] = pens_[kBlankAttribute];
+                wanted_[i + size_t(col)] = cell_key(' ', pens_[kBlankAttribute]);
+            }
         }
+    }
+    frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
+    frame_columns_ = frame.columns;
+    frame_rows_ = frame.rows;
+}
+
+int TerminalRenderer::rows_to_update() const {
+    const size_t width = size_t(columns_);
+    int rows = 0;
+    for (size_t base = 0; base < wanted_.size(); base += width)
+        if (!std::equal(wanted_.begin() + std::ptrdiff_t(base),
+                        wanted_.begin() + std::ptrdiff_t(base + width),
+                        shown_.begin() + std::ptrdiff_t(base)))
+            ++rows;
+    return rows;
 }
 
 // Clears the screen in the most common blank, so that only the other cells are sent.
@@ -227,6 +259,10 @@ void TerminalRenderer::repaint_all() {
 
 void TerminalRenderer::update_row(int row) {
     const size_t base = size_t(row) * size_t(columns_);
+    if (std::equal(wanted_.begin() + std::ptrdiff_t(base),
+                   wanted_.begin() + std::ptrdiff_t(base + size_t(columns_)),
+                   shown_.begin() + std::ptrdiff_t(base)))
+        return;
     // The trailing run of equal blanks, which erase to end of line can clear at once.
     const uint32_t last = wanted_[base + size_t(columns_) - 1];
     int trailing = columns_;

@@ -66,6 +66,7 @@ class TerminalRenderer {
     uint16_t erase_pen(uint16_t wanted) const;
     uint16_t default_pen() const;
     void build_wanted(const DisplayFrame& frame);
+    int rows_to_update() const; // rows whose wanted cells differ from the shown ones
     void repaint_all();
     int apply_scrolls(); // the number sent
     bool detect_shift(); // whether it sent one
@@ -100,6 +101,10 @@ class TerminalRenderer {
     std::vector<uint32_t> shown_;  // what the terminal shows, as cell keys
     std::vector<uint32_t> wanted_; // what it should show
     std::vector<uint16_t> wanted_pen_;
+    // The frame's cells as wanted_ was last built from them (empty: build it all again), and
+    // that frame's size: rows whose cells are unchanged keep their wanted_ keys.
+    std::vector<uint8_t> frame_cells_;
+    int frame_columns_ = 0, frame_rows_ = 0;
     bool full_repaint_ = true;
     std::vector<PendingScroll> scrolls_;
 
