@@ -306,7 +306,7 @@ BENCHMARK(BM_ReformParagraphs);
 
 // One memmove of the document through a gap, and a memchr pass for its blanks: the bytes a
 // reform has to look at and move.
-void BM_MemmoveAndFindBlanks(benchmark::State& state) {
+void BM_ReformReference(benchmark::State& state) {
     const std::string text = paragraphs(kFullText - 2000, 100);
     std::vector<uint8_t> store(65536);
     std::memcpy(store.data() + 1000, text.data(), text.size());
@@ -323,7 +323,7 @@ void BM_MemmoveAndFindBlanks(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_MemmoveAndFindBlanks);
+BENCHMARK(BM_ReformReference);
 
 // A macro program walking the whole text a character at a time: ESC 1, ^D, a test for the
 // "~" that ends the text, and ESC ! [ to start again.

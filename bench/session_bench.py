@@ -133,7 +133,7 @@ def editors(jex):
         ("joe (jstar)", ["/usr/bin/jstar"],
          ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws + [b"\r"], [ctrl("L")])),
         ("e3 (e3ws)", ["/usr/bin/e3ws"],
-         ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
+         ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws + [b"\r"], [ctrl("L")])),
         ("nano", ["/usr/bin/nano", "-I"], {
             "quit": [ctrl("X")],
             "save_quit": [ctrl("O"), b"\r", ctrl("X")],
@@ -355,7 +355,8 @@ def print_table(name, results):
             row += " %12s |" % (form % (r[figure] * scale)).strip()
         row += " %9d |" % r["cells"] + ("" if r["ended"] else " (did not exit)")
         print(row)
-    peers = [r for e, r in results.items() if not e.startswith("JEX")]
+    # A peer that did not finish the workload does not count.
+    peers = [r for e, r in results.items() if not e.startswith("JEX") and r["ended"]]
     if not peers:
         return
     for editor, r in results.items():
