@@ -7,7 +7,9 @@ what it shows, on the same generated 60 KB prose file and the same scripted work
 
 Needs python3-pyte and the peers (joe, e3, nano, mg): bench/run.sh installs them.
 
-Keys are typed one at a time; after each key the harness waits until the editor has been quiet
+JEX runs three times: on the IBM display (the shipped setting), on the terminal device as
+shipped, and on the terminal device with fast scroll on (insert and delete line strings used),
+as JEXSETUP sets it for an ANSI terminal. Keys are typed one at a time; after each key the harness waits until the editor has been quiet
 for a few milliseconds, so every editor shows every intermediate screen. Per workload and editor:
 
   bytes     bytes written to the terminal, start to exit
@@ -33,6 +35,7 @@ import pyte
 
 SIGNATURE = b"JEXCF\x01\x10"
 IBM_PC_OFFSET = 8  # from the first signature byte
+FAST_SCROLL_OFFSET = 11
 ROWS, COLUMNS = 25, 80
 FIRST_QUIET = 0.4  # quiet that ends the first screen
 KEY_QUIET = 0.012  # quiet that ends the answer to a key
@@ -130,6 +133,8 @@ def editors(jex):
          ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
         ("JEX terminal", [jex["terminal"]],
          ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
+        ("JEX term. fast", [jex["terminal fast"]],
+         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
         ("joe (jstar)", ["/usr/bin/jstar"],
          ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws + [b"\r"], [ctrl("L")])),
         ("e3 (e3ws)", ["/usr/bin/e3ws"],
@@ -206,18 +211,22 @@ class Session:
         self.last_output = 0.0
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        env = {"PATH": "/usr/bin:/bin", "HOME": directory, "TERM": "xterm-256color",
+               "LC_ALL": "C.UTF-8"}
+        # posix_spawn (a vfork) rather than fork: the editor's CPU time and start-up then hold
+        # next to nothing of copying this harness. A new session that opens the terminal gets
+        # it as its controlling terminal.
+        here = os.getcwd()
+        os.chdir(directory)
         self.started = time.monotonic()
-        pid = os.fork()
-        if pid == 0:
-            os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
-            os.chdir(directory)
-            env = {"PATH": "/usr/bin:/bin", "HOME": directory, "TERM": "xterm-256color",
-                   "LC_ALL": "C.UTF-8"}
-            os.execve(argv[0], argv, env)
+        try:
+            pid = os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1),
+                (os.POSIX_SPAWN_DUP2, 0, 2),
+            ])
+        finally:
+            os.chdir(here)
         os.close(slave)
         self.pid, self.fd = pid, master
 
@@ -325,13 +334,17 @@ def run(argv, keys, directory, text):
     }
 
 
-def patched_copy(program, directory, ibm_pc):
+def patched_copy(program, directory, ibm_pc, fast_scroll=False):
+    """A copy of JEX with its settings block set for one display device (and for the terminal's
+    insert and delete line strings, as JEXSETUP sets them)."""
     data = bytearray(open(program, "rb").read())
     at = data.find(SIGNATURE)
     if at < 0 or data.find(SIGNATURE, at + 1) >= 0:
         sys.exit("the settings block signature must occur exactly once in " + program)
     data[at + IBM_PC_OFFSET] = 0xFF if ibm_pc else 0x00
-    path = os.path.join(directory, "jex-ibm" if ibm_pc else "jex-terminal")
+    data[at + FAST_SCROLL_OFFSET] = 0xFF if fast_scroll else 0x00
+    name = "jex-ibm" if ibm_pc else "jex-terminal-fast" if fast_scroll else "jex-terminal"
+    path = os.path.join(directory, name)
     with open(path, "wb") as f:
         f.write(data)
     os.chmod(path, 0o755)
@@ -385,7 +398,8 @@ def main():
         write_text(path)
         text = open(path).read()
         jex = {"ibm": patched_copy(program, directory, True),
-               "terminal": patched_copy(program, directory, False)}
+               "terminal": patched_copy(program, directory, False),
+               "terminal fast": patched_copy(program, directory, False, fast_scroll=True)}
         print("file: %d bytes, %d lines, %r on every %dth line; terminal %d x %d" %
               (len(text), text.count("\n"), MARK, MARK_EVERY, COLUMNS, ROWS))
         for name, make_keys in workloads():

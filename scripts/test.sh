@@ -24,9 +24,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=$logs/asan"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:report_error_type=1:log_path=$logs/ubsan"
-# Packaging runs strip and dpkg on the binaries: nothing for the sanitizers to look at.
-(cd build-asan && ctest --output-on-failure -j"$jobs" -E '^(install_tree|debian_package)$') ||
-    failed="$failed sanitizer-tests"
+(cd build-asan && ctest --output-on-failure -j"$jobs") || failed="$failed sanitizer-tests"
 if [ -n "$(ls -A "$logs")" ]; then
     cat "$logs"/* >&2
     failed="$failed sanitizer-reports"

@@ -12,10 +12,10 @@ namespace jex::setup {
 
 namespace {
 
-bool write_all(int fd, const uint8_t* bytes, size_t count) {
+bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd, bytes + done, count - done);
+        const ssize_t n = calls.write(fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += size_t(n);
@@ -44,10 +44,11 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-bool write_directly(const std::string& name, const uint8_t* bytes, size_t count) {
+bool write_directly(const FileCalls& calls, const std::string& name, const uint8_t* bytes,
+                    size_t count) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC);
     if (fd < 0) return false;
-    const bool written = write_all(fd, bytes, count);
+    const bool written = write_all(calls, fd, bytes, count);
     return ::close(fd) == 0 && written;
 }
 
@@ -77,18 +78,19 @@ std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, 
     return done;
 }
 
-bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count) {
+bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count,
+                       const FileCalls& calls) {
     if (name.empty()) return false;
     const std::string target = resolved_name(name);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return write_directly(target, bytes, count);
+    if (exists && !S_ISREG(old.st_mode)) return write_directly(calls, target, bytes, count);
 
     const std::string directory = directory_of(target);
     std::string temporary = directory + "/.jexsetup-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = calls.make_temporary(temporary.data());
     if (fd < 0) return false;
-    bool ok = write_all(fd, bytes, count) && ::fsync(fd) == 0;
+    bool ok = write_all(calls, fd, bytes, count) && calls.fsync(fd) == 0;
     if (exists) {
         // The owner first: changing it may clear set-user-ID bits that fchmod then puts back.
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -97,7 +99,7 @@ bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t cou
     }
     ok = ok && ::fchmod(fd, exists ? old.st_mode & 07777 : new_file_mode()) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    ok = ok && calls.rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/file_calls.h"
+
 namespace jex::setup {
 
 // Reads at most `capacity` bytes from the start of the file; nullopt when it cannot be opened
@@ -17,7 +19,9 @@ std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, 
 // one. An existing file keeps its permission bits (and, where allowed, its owner); a new one is
 // created as a plain file would be. A name that is a symbolic link writes the file it points to;
 // a name that is not a regular file (a device, a pipe) is written directly. On any failure the
-// old file is left as it was and false is returned.
-bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count);
+// old file is left as it was and false is returned. The writes, the flush and the rename go
+// through `calls`.
+bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count,
+                       const FileCalls& calls = FileCalls{});
 
 } // namespace jex::setup

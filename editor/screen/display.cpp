@@ -44,10 +44,17 @@ void put_address_digits(uint8_t* tens, uint8_t value) {
     tens[1] = uint8_t('0' + value % 10);
 }
 
+// `room` as a count. On a line of 255 columns a whole free line is 256, which the 8-bit value
+// holds as 0 (it never is 0 otherwise: it stops at 1 when the line is full).
+int room_count(const Editor& ed) {
+    const uint8_t k = room(ed);
+    return k == 0 ? 256 : k;
+}
+
 // One byte of a display text that is neither the blank-run code nor a packed byte.
 void put_text_byte(Editor& ed, uint8_t b) {
     if (b == kCR) {
-        const uint8_t k = room(ed);
+        const int k = room_count(ed);
         if (ibm_display(ed)) {
             put_blanks(ed, k - 1);
             return;
@@ -60,8 +67,8 @@ void put_text_byte(Editor& ed, uint8_t b) {
         ed.display.columns_left = uint8_t(ed.cfg.screen_columns + 1);
         return;
     }
-    if (room(ed) < 2) return; // past the last column of a terminal line: dropped
-    --ed.display.columns_left;
+    if (room_count(ed) < 2) return; // past the last column of a terminal line: dropped
+    ed.display.columns_left = uint8_t(ed.display.columns_left - 1); // 0 (256) wraps to 255
     put_char(ed, b);
 }
 

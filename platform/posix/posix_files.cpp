@@ -42,9 +42,9 @@ std::string resolve_target(const std::string& name) {
     return path;
 }
 
-bool write_all(int fd, const uint8_t* bytes, size_t count) {
+bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count) {
     while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
+        const ssize_t n = calls.write(fd, bytes, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -55,9 +55,10 @@ bool write_all(int fd, const uint8_t* bytes, size_t count) {
     return true;
 }
 
-bool pwrite_all(int fd, const uint8_t* bytes, size_t count, off_t offset) {
+bool pwrite_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count,
+                off_t offset) {
     while (count > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, count, offset);
+        const ssize_t n = calls.pwrite(fd, bytes, count, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -83,11 +84,11 @@ mode_t current_umask() {
 }
 
 // A temporary file in `dir`, opened for writing; its name is returned through `path`.
-int make_temporary(const std::string& dir, std::string& path) {
+int make_temporary(const FileCalls& calls, const std::string& dir, std::string& path) {
     std::string pattern = dir + "/.jex-save-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    const int fd = calls.make_temporary(buffer.data());
     if (fd >= 0) path = buffer.data();
     return fd;
 }
@@ -100,12 +101,12 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // A complete copy of `from` under the name `to`: written to a temporary file beside it,
 // flushed, and only then renamed to `to`. A failure leaves `to` as it was.
-bool copy_to_backup(const std::string& from, const std::string& to) {
+bool copy_to_backup(const FileCalls& calls, const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st;
     std::string temporary;
-    const int out = fstat(in, &st) == 0 ? make_temporary(directory_of(to), temporary) : -1;
+    const int out = fstat(in, &st) == 0 ? make_temporary(calls, directory_of(to), temporary) : -1;
     if (out < 0) {
         ::close(in);
         return false;
@@ -118,24 +119,40 @@ bool copy_to_backup(const std::string& from, const std::string& to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        if (!write_all(out, buffer, size_t(n))) {
+        if (!write_all(calls, out, buffer, size_t(n))) {
             ok = false;
             break;
         }
     }
-    ok = ok && ::fsync(out) == 0;
+    ok = ok && calls.fsync(out) == 0;
     ok = ::close(out) == 0 && ok;
     ::close(in);
-    ok = ok && ::rename(temporary.c_str(), to.c_str()) == 0;
+    ok = ok && calls.rename(temporary.c_str(), to.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
 
+// The whole file from its start, read without moving its offset.
+bool read_whole(int fd, off_t size, std::vector<uint8_t>& bytes) {
+    bytes.resize(size_t(size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 // Rewrites the file itself with `bytes`. Room for a longer file is reserved before the first
-// byte is overwritten, so that a full disk is found while the file is still whole.
-bool rewrite_in_place(int fd, const std::vector<uint8_t>& bytes) {
+// byte is overwritten, so that a full disk is found while the file is still whole; and the old
+// bytes are kept, so that a write that fails halfway can put them back where they were.
+bool rewrite_in_place(const FileCalls& calls, int fd, const std::vector<uint8_t>& bytes) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
+    std::vector<uint8_t> old;
+    const bool have_old = read_whole(fd, st.st_size, old);
     const off_t size = off_t(bytes.size());
     if (size > st.st_size) {
         const int r = posix_fallocate(fd, st.st_size, size - st.st_size);
@@ -146,8 +163,13 @@ bool rewrite_in_place(int fd, const std::vector<uint8_t>& bytes) {
             return false;
         }
     }
-    return pwrite_all(fd, bytes.data(), bytes.size(), 0) && ftruncate(fd, size) == 0 &&
-           ::fsync(fd) == 0;
+    if (pwrite_all(calls, fd, bytes.data(), bytes.size(), 0) && ftruncate(fd, size) == 0 &&
+        calls.fsync(fd) == 0)
+        return true;
+    if (have_old && pwrite_all(calls, fd, old.data(), old.size(), 0) &&
+        ftruncate(fd, st.st_size) == 0)
+        calls.fsync(fd);
+    return false;
 }
 
 } // namespace
@@ -226,7 +248,7 @@ int PosixFiles::create_for_save(const std::string& name) {
 
     int fd = -1;
     if (!exists || st.st_nlink == 1) {
-        fd = make_temporary(directory_of(save.target), save.temporary);
+        fd = make_temporary(calls, directory_of(save.target), save.temporary);
         if (fd < 0) return -1;
         struct stat made;
         // The new file takes the old one's owner and group where it can.
@@ -244,7 +266,9 @@ int PosixFiles::create_for_save(const std::string& name) {
     if (fd < 0) {
         // Links and ownership survive only when the file itself is rewritten.
         save.in_place = true;
-        fd = ::open(save.target.c_str(), O_WRONLY | O_CLOEXEC);
+        // Readable too where it may be, so that a failed rewrite can put the old bytes back.
+        fd = ::open(save.target.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fd = ::open(save.target.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return -1;
     }
     saves_[fd] = save;
@@ -258,7 +282,7 @@ long PosixFiles::write(int handle, const uint8_t* bytes, size_t count) {
         it->second.staged.insert(it->second.staged.end(), bytes, bytes + count);
         return long(count);
     }
-    return write_all(handle, bytes, count) ? long(count) : -1;
+    return write_all(calls, handle, bytes, count) ? long(count) : -1;
 }
 
 bool PosixFiles::commit_save(int handle, const std::string* backup) {
@@ -268,7 +292,7 @@ bool PosixFiles::commit_save(int handle, const std::string* backup) {
     saves_.erase(it);
     const std::string dir = directory_of(save.target);
     if (save.exclusive) {
-        bool ok = ::fsync(handle) == 0;
+        bool ok = calls.fsync(handle) == 0;
         ok = ::close(handle) == 0 && ok;
         if (!ok) ::unlink(save.target.c_str());
         sync_directory(dir);
@@ -286,32 +310,33 @@ bool PosixFiles::commit_save(int handle, const std::string* backup) {
 
     if (save.in_place) {
         // The backup copy is complete before the file itself is touched.
-        const bool ok = (backup_path.empty() || copy_to_backup(save.target, backup_path)) &&
-                        rewrite_in_place(handle, save.staged);
+        const bool ok =
+            (backup_path.empty() || copy_to_backup(calls, save.target, backup_path)) &&
+            rewrite_in_place(calls, handle, save.staged);
         ::close(handle);
         sync_directory(dir);
         return ok;
     }
 
-    bool ok = ::fsync(handle) == 0;
+    bool ok = calls.fsync(handle) == 0;
     ok = ::close(handle) == 0 && ok;
     if (!ok) {
         ::unlink(save.temporary.c_str());
         return false;
     }
-    // The old file takes the backup name (a second link, or else a rename), and the new one
-    // replaces it in one step. Failures of the backup are not failures of the save.
-    bool moved_to_backup = false;
+    // The old file takes the backup name as a second link (or, where links cannot be made, a
+    // complete copy) and stays where it is until the new one replaces it in one step. A backup
+    // that is due but cannot be made fails the save: the old file stays as it was.
     if (!backup_path.empty()) {
         ::unlink(backup_path.c_str());
-        if (::link(save.target.c_str(), backup_path.c_str()) != 0)
-            moved_to_backup = ::rename(save.target.c_str(), backup_path.c_str()) == 0;
+        if (calls.link(save.target.c_str(), backup_path.c_str()) != 0 &&
+            !copy_to_backup(calls, save.target, backup_path)) {
+            ::unlink(save.temporary.c_str());
+            return false;
+        }
     }
-    ok = ::rename(save.temporary.c_str(), save.target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(save.temporary.c_str());
-        if (moved_to_backup) ::rename(backup_path.c_str(), save.target.c_str());
-    }
+    ok = calls.rename(save.temporary.c_str(), save.target.c_str()) == 0;
+    if (!ok) ::unlink(save.temporary.c_str());
     sync_directory(dir);
     return ok;
 }

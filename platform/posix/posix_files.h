@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/file_calls.h"
 
 namespace jex {
 
@@ -30,6 +31,9 @@ class PosixFiles {
     void abandon_save(int handle);
     // See Platform::create_exclusive.
     int create_exclusive(const std::string& name);
+
+    // The calls that write, flush and rename; tests replace some to make them fail.
+    FileCalls calls;
 
   private:
     struct PendingSave {

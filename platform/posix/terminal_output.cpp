@@ -28,11 +28,22 @@ bool is_plain_sgr(const std::string& s, size_t from) {
 
 } // namespace
 
+// A capability with its parameters filled in, remembered: moves are costed many times a render,
+// and filling in a capability (tiparm) costs far more than looking it up.
+const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, int p2) const {
+    const auto field =
+        uint64_t(reinterpret_cast<const char*>(&cap) - reinterpret_cast<const char*>(&caps_));
+    const uint64_t key = field << 40 | (uint64_t(p1) & 0xFFFFF) << 20 | (uint64_t(p2) & 0xFFFFF);
+    auto it = expansions_.find(key);
+    if (it == expansions_.end()) it = expansions_.emplace(key, expand_cap(cap, p1, p2)).first;
+    return it->second;
+}
+
 // Moves the terminal's cursor by the shortest of: addressing it, relative moves (after a CR or
 // not), column and row addressing, or writing over unchanged cells with the pen in force.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
-    std::string best = expand_cap(caps_.cursor_address, row, col);
+    std::string best = expanded(caps_.cursor_address, row, col);
     bool found = true;
     if (cur_row_ >= 0) {
         std::string s;
@@ -55,15 +66,15 @@ bool TerminalRenderer::vertical_move(int from, int to, bool after_cr, std::strin
     const int n = std::abs(to - from);
     if (to < from) {
         if (!caps_.up1.empty()) keep_shorter(best, repeat(caps_.up1, n), found);
-        if (!caps_.up.empty()) keep_shorter(best, expand_cap(caps_.up, n), found);
+        if (!caps_.up.empty()) keep_shorter(best, expanded(caps_.up, n), found);
     } else {
         // A line feed may also return the carriage when the terminal translates it; after a CR
         // that makes no difference.
         if (!caps_.down1.empty() && (after_cr || caps_.down1.find('\n') == std::string::npos))
             keep_shorter(best, repeat(caps_.down1, n), found);
-        if (!caps_.down.empty()) keep_shorter(best, expand_cap(caps_.down, n), found);
+        if (!caps_.down.empty()) keep_shorter(best, expanded(caps_.down, n), found);
     }
-    if (!caps_.row_address.empty()) keep_shorter(best, expand_cap(caps_.row_address, to), found);
+    if (!caps_.row_address.empty()) keep_shorter(best, expanded(caps_.row_address, to), found);
     if (found) out += best;
     return found;
 }
@@ -75,7 +86,7 @@ bool TerminalRenderer::horizontal_move(int row, int from, int to, std::string& o
     const int n = std::abs(to - from);
     if (to > from) {
         if (!caps_.right1.empty()) keep_shorter(best, repeat(caps_.right1, n), found);
-        if (!caps_.right.empty()) keep_shorter(best, expand_cap(caps_.right, n), found);
+        if (!caps_.right.empty()) keep_shorter(best, expanded(caps_.right, n), found);
         if (n <= kWriteThroughMax) {
             // Writing the cells again moves the cursor just as well, if they look the same
             // with the pen in force.
@@ -92,10 +103,10 @@ bool TerminalRenderer::horizontal_move(int row, int from, int to, std::string& o
         }
     } else {
         if (!caps_.left1.empty()) keep_shorter(best, repeat(caps_.left1, n), found);
-        if (!caps_.left.empty()) keep_shorter(best, expand_cap(caps_.left, n), found);
+        if (!caps_.left.empty()) keep_shorter(best, expanded(caps_.left, n), found);
     }
     if (!caps_.column_address.empty())
-        keep_shorter(best, expand_cap(caps_.column_address, to), found);
+        keep_shorter(best, expanded(caps_.column_address, to), found);
     if (found) out += best;
     return found;
 }

@@ -58,6 +58,7 @@ void write_all(int fd, const std::string& bytes) {
 void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     if (started_) stop();
     caps_ = std::move(caps);
+    expansions_.clear();
     set_pens();
     wrap_disabled_ = caps_.auto_margin && !caps_.wrap_glitch && !caps_.wrap_off.empty();
     avoid_last_cell_ = caps_.auto_margin && !caps_.wrap_glitch && caps_.wrap_off.empty();
@@ -117,7 +118,7 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
     } else {
         apply_scrolls();
         // A shift needs at least two rows to vote for it.
-        for (int pass = 0; pass < kShiftPasses && rows_to_update() >= 2 && detect_shift(); ++pass) {
+        for (int pass = 0; pass < kShiftPasses && shift_possible() && detect_shift(); ++pass) {
         }
     }
     scrolls_.clear();
@@ -224,15 +225,29 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
     frame_rows_ = frame.rows;
 }
 
-int TerminalRenderer::rows_to_update() const {
+// Whether detect_shift can find a shift: it needs two rows to be drawn (changed and not just
+// blank) that the terminal already shows at one same distance. Checked row by row, which is
+// cheap when few rows changed, as after most keys.
+bool TerminalRenderer::shift_possible() const {
     const size_t width = size_t(columns_);
-    int rows = 0;
-    for (size_t base = 0; base < wanted_.size(); base += width)
-        if (!std::equal(wanted_.begin() + std::ptrdiff_t(base),
-                        wanted_.begin() + std::ptrdiff_t(base + width),
-                        shown_.begin() + std::ptrdiff_t(base)))
-            ++rows;
-    return rows;
+    auto row_of = [&](const std::vector<uint32_t>& cells, int row) {
+        return cells.begin() + std::ptrdiff_t(size_t(row) * width);
+    };
+    std::vector<int> votes(2 * size_t(rows_), 0); // by distance + rows_
+    for (int row = 0; row < rows_; ++row) {
+        const auto wanted = row_of(wanted_, row);
+        const auto wanted_end = wanted + std::ptrdiff_t(width);
+        if (std::equal(wanted, wanted_end, row_of(shown_, row))) continue;
+        const bool blank =
+            key_char(*wanted) == ' ' &&
+            std::all_of(wanted, wanted_end, [&](uint32_t k) { return k == *wanted; });
+        if (blank) continue;
+        for (int source = 0; source < rows_; ++source)
+            if (source != row && std::equal(wanted, wanted_end, row_of(shown_, source)) &&
+                ++votes[size_t(source - row + rows_)] >= 2)
+                return true;
+    }
+    return false;
 }
 
 // Clears the screen in the most common blank, so that only the other cells are sent.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/posix/terminal_caps.h"
@@ -66,7 +67,7 @@ class TerminalRenderer {
     uint16_t erase_pen(uint16_t wanted) const;
     uint16_t default_pen() const;
     void build_wanted(const DisplayFrame& frame);
-    int rows_to_update() const; // rows whose wanted cells differ from the shown ones
+    bool shift_possible() const;
     void repaint_all();
     int apply_scrolls(); // the number sent
     bool detect_shift(); // whether it sent one
@@ -79,6 +80,8 @@ class TerminalRenderer {
     void put_last_cell(int row, int col);
     void place_cursor(const DisplayFrame& frame);
     void move_to(int row, int col);
+    // expand_cap of one of caps_' strings, remembered until the next start().
+    const std::string& expanded(const std::string& cap, int p1, int p2 = 0) const;
     bool vertical_move(int from, int to, bool after_cr, std::string& out) const;
     bool horizontal_move(int row, int from, int to, std::string& out) const;
     void set_pen(uint16_t pen);
@@ -90,6 +93,7 @@ class TerminalRenderer {
     int out_fd_;
     bool started_ = false;
     TerminalCaps caps_;
+    mutable std::unordered_map<uint64_t, std::string> expansions_; // see expanded()
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {};    // attribute -> terminal pen

@@ -161,5 +161,23 @@ TEST(ScreenE2e, IbmDisplayTakesANewTerminalSizeTheTerminalDeviceKeepsItsOwn) {
     }
 }
 
+// A terminal of more cells than the IBM display's 16-bit video offsets reach (200 x 200 is
+// 80,000 bytes of cells): the display keeps to the rows they reach, and every text row it uses
+// is shown.
+TEST(ScreenE2e, IbmDisplayOnAVeryLargeTerminalShowsEveryRowItUses) {
+    PtySession s(200, 200);
+    s.write_file("long.txt", numbered_lines(300));
+    s.start_jex({"long.txt"});
+    ASSERT_TRUE(s.wait_for_row(1, "line 1<")) << s.screen();
+    s.type(ctrl('Q') + "C");
+    ASSERT_TRUE(s.wait_for_text("line 300<")) << s.screen();
+    const int bottom = s.cursor().row;
+    EXPECT_EQ("line 300<", s.row(bottom - 1));
+    EXPECT_EQ(163 - 1, bottom); // 32,768 cells / 200 columns
+    EXPECT_EQ("line 140<", s.row(1));
+    for (int r = bottom + 1; r < 200; ++r) ASSERT_EQ("", s.row(r)) << r;
+    EXPECT_TRUE(s.wait_for_row(0, "Pg 6     Ln 21 ")) << s.screen();
+}
+
 } // namespace
 } // namespace jex::e2e

@@ -20,6 +20,18 @@ struct ProcessExited {
     int code;
 };
 
+// Faults of the file services, to show that a failed save never harms the old file. The real
+// save code (PosixFiles) meets each as the system would give it.
+struct FaultPlan {
+    // Bytes that writes to files may still store: the write that would go past them stores
+    // what fits, and the next one fails (ENOSPC). Once only: later writes work. -1: no fault.
+    long write_budget = -1;
+    bool fail_create = false;   // the file to save cannot be created
+    bool fail_fsync = false;    // every flush fails (EIO)
+    std::string fail_rename_to; // renames onto a name whose last element is this fail
+    bool fail_link = false;     // no second link can be made (as on FAT)
+};
+
 // A script entry: a DOS byte, or an empty poll (nothing typed yet at that moment).
 constexpr int kEmptyPoll = -1;
 
@@ -112,7 +124,9 @@ public:
     std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
         return files_.list_directory(dir);
     }
-    int create_for_save(const std::string& name) override { return files_.create_for_save(name); }
+    int create_for_save(const std::string& name) override {
+        return faults.fail_create ? -1 : files_.create_for_save(name);
+    }
     long write(int handle, const uint8_t* bytes, size_t count) override {
         return files_.write(handle, bytes, count);
     }
@@ -121,8 +135,10 @@ public:
     }
     void abandon_save(int handle) override { files_.abandon_save(handle); }
     int create_exclusive(const std::string& name) override {
-        return files_.create_exclusive(name);
+        return faults.fail_create ? -1 : files_.create_exclusive(name);
     }
+
+    FaultPlan faults;
 
     DateTime now() override { return clock; }
     void pause(int milliseconds) override { paused_ms += milliseconds; }
@@ -138,6 +154,10 @@ public:
     bool file_exists(const std::string& name) const;
 
 private:
+    // Puts the fault plan into the file services' system calls.
+    void install_faults();
+    size_t write_allowance(size_t count);
+
     PosixFiles files_;
     std::string previous_directory_;
 };

@@ -61,6 +61,30 @@ TEST_F(Display, LongDisplayTextIsCutOnTheTerminalAndRunsOnOnTheIbmDisplay) {
     EXPECT_EQ(sent(), std::string(80, 'x'));
 }
 
+// 255 columns, the widest screen: a fresh line has 256 as its 8-bit room, which must not read
+// as a full line.
+TEST(DisplayAt255Columns, DisplayTextFillsTheWholeRow) {
+    const uint8_t line[] = {'P', 'g', 0x80, 3, 'L', 'n', kCR, 0};
+    const std::string expected = "Pg   Ln" + std::string(248, ' ');
+    {
+        EditorRun run(255, 3);
+        run.settings.config.screen_columns = 255;
+        put_text_line(run.ed(), line);
+        EXPECT_EQ(run.row(0), expected);
+        EXPECT_EQ(run.ed().display.output_offset, 2 * 255); // the next row
+    }
+    {
+        EditorRun run(255, 3);
+        run.settings.config.ibm_pc = kNo;
+        run.settings.config.screen_columns = 255;
+        put_text_line(run.ed(), line);
+        const std::string long_line = std::string(255, 'x') + "yz";
+        put_text_line(run.ed(), reinterpret_cast<const uint8_t*>(long_line.c_str()));
+        EXPECT_EQ(std::string(run.platform.terminal.begin(), run.platform.terminal.end()),
+                  expected + std::string(255, 'x'));
+    }
+}
+
 TEST_F(Display, CursorAddressingWritesTheDigitSlots) {
     use_terminal();
     struct Case {
