@@ -20,6 +20,8 @@ for a few milliseconds, so every editor shows every intermediate screen. Per wor
   wall      time from start to the first complete screen, plus for every key the time from
             writing it to the last byte of the answer (the waits for quiet are not counted)
   first     time from start to the first complete screen
+
+Start and quit runs seven times and shows the medians; the other workloads run once.
 """
 import fcntl
 import os
@@ -183,11 +185,12 @@ def workloads():
     def finding(k):
         return k["find_first"] + k["find_next"] * 29 + k["quit"]
 
+    # (name, keys, runs: the figures are the median of the runs)
     return [
-        ("start and quit", start_quit),
-        ("type 2,000 characters and save", typing),
-        ("200 lines, 50 pages down and up, 300 characters, end and top", moving),
-        ("30 finds", finding),
+        ("start and quit", start_quit, 7),
+        ("type 2,000 characters and save", typing, 1),
+        ("200 lines, 50 pages down and up, 300 characters, end and top", moving, 1),
+        ("30 finds", finding, 1),
     ]
 
 
@@ -334,6 +337,34 @@ def run(argv, keys, directory, text):
     }
 
 
+IDLE_SECONDS = 5
+
+
+def idle_cpu(argv, directory, text, quit_keys):
+    """CPU time (ms) the editor uses while it waits IDLE_SECONDS for a key after its first
+    screen, and the bytes it writes meanwhile."""
+    with open(os.path.join(directory, "text.txt"), "w") as f:
+        f.write(text)
+    session = Session(argv + ["text.txt"], directory)
+    session.settle(5.0, FIRST_QUIET)
+
+    def cpu():
+        with open("/proc/%d/stat" % session.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    before, written = cpu(), session.bytes
+    end = time.monotonic() + IDLE_SECONDS
+    while time.monotonic() < end:
+        session._read(max(0.0, end - time.monotonic()))
+    used, written = cpu() - before, session.bytes - written
+    for key in quit_keys:
+        os.write(session.fd, key)
+        session.settle(KEY_FIRST, KEY_QUIET)
+    session.finish()
+    return used * 1000, written
+
+
 def patched_copy(program, directory, ibm_pc, fast_scroll=False):
     """A copy of JEX with its settings block set for one display device (and for the terminal's
     insert and delete line strings, as JEXSETUP sets them)."""
@@ -402,18 +433,33 @@ def main():
                "terminal fast": patched_copy(program, directory, False, fast_scroll=True)}
         print("file: %d bytes, %d lines, %r on every %dth line; terminal %d x %d" %
               (len(text), text.count("\n"), MARK, MARK_EVERY, COLUMNS, ROWS))
-        for name, make_keys in workloads():
+        for name, make_keys, runs in workloads():
             results = {}
             for editor, argv, keys in editors(jex):
                 if only and not any(o.lower() in editor.lower() for o in only):
                     continue
                 work = os.path.join(directory, "work")
                 os.makedirs(work, exist_ok=True)
-                results[editor] = run(argv, make_keys(keys), work, text)
-                for leftover in os.listdir(work):
-                    os.remove(os.path.join(work, leftover))
+                each = []
+                for _ in range(runs):
+                    each.append(run(argv, make_keys(keys), work, text))
+                    for leftover in os.listdir(work):
+                        os.remove(os.path.join(work, leftover))
+                results[editor] = {f: sorted(r[f] for r in each)[len(each) // 2] for f in each[0]}
+                results[editor]["ended"] = all(r["ended"] for r in each)
             print_table(name, results)
             sys.stdout.flush()
+        print("\n## idle: waiting %d s for a key\n" % IDLE_SECONDS)
+        print("| editor           | CPU (ms) | bytes written |")
+        print("|---|---|---|")
+        for editor, argv, keys in editors(jex):
+            if only and not any(o.lower() in editor.lower() for o in only):
+                continue
+            work = os.path.join(directory, "work")
+            used, written = idle_cpu(argv, work, text, keys["quit"])
+            for leftover in os.listdir(work):
+                os.remove(os.path.join(work, leftover))
+            print("| %-16s | %8.0f | %13d |" % (editor, used, written))
 
 
 if __name__ == "__main__":

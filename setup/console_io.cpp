@@ -59,6 +59,16 @@ void put_new_line(Console& console) {
     console.write(crlf, 2);
 }
 
+void put_on_new_line(Console& console, const char* text) {
+    put_new_line(console);
+    put_text(console, text);
+}
+
+void put_after_empty_line(Console& console, const char* text) {
+    put_new_line(console);
+    put_on_new_line(console, text);
+}
+
 void show_char(Console& console, uint8_t c) {
     if (c < 0x20) {
         put_char(console, '^');

@@ -32,6 +32,10 @@ std::string read_file_name(Console& console);
 void put_char(Console& console, uint8_t c);
 void put_text(Console& console, const char* text);
 void put_new_line(Console& console);
+// A new line, then the text: the start of a prompt or of a line of a page.
+void put_on_new_line(Console& console, const char* text);
+// A new line, an empty line, then the text: the start of a page or of a file dialogue.
+void put_after_empty_line(Console& console, const char* text);
 // A code below 20h as "^" and the code plus 40h; anything else as it is.
 void show_char(Console& console, uint8_t c);
 void show_hex_byte(Console& console, uint8_t value);

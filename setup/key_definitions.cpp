@@ -4,19 +4,15 @@
 
 #include "config/macro_key_area.h"
 #include "setup/console_io.h"
-#include "setup/setup_files.h"
+#include "setup/settings_file_dialogue.h"
 
 namespace jex::setup {
 
 namespace {
 
-constexpr uint8_t kKeyFileWord[2] = {0x02, 0x60};
+constexpr SettingsFileKind kKeyFile = {
+    "Read JXK file: ", "Write JXK file: ", {0x02, 0x60}, kKeyFileHeader, kMacroDefsSize};
 constexpr uint8_t kFlagBit = 0x80;
-
-void file_error(Console& console) {
-    put_text(console, " * version or I/O error *");
-    put_new_line(console);
-}
 
 // Takes back the echo of a key: one character, or two for a control code shown as ^ and a letter.
 void erase_echo(Console& console, uint8_t key) {
@@ -61,9 +57,7 @@ void list_keys(Console& console, MacroKeyArea& area) {
         put_char(console, '>');
         show_definition(console, area.macro_defs + macro_locate(area, key));
     }
-    put_new_line(console);
-    put_new_line(console);
-    put_text(console, "Select key <0-9>, <Z>ap, <R>ead, <W>rite, or <CR> to exit:  ");
+    put_after_empty_line(console, "Select key <0-9>, <Z>ap, <R>ead, <W>rite, or <CR> to exit:  ");
 }
 
 void key_definitions_page(SetupSession& session) {
@@ -90,8 +84,7 @@ void key_definitions_page(SetupSession& session) {
 }
 
 void define_key(Console& console, MacroKeyArea& area, int key) {
-    put_new_line(console);
-    put_text(console, "New definition: (<BS> edits, <CR> saves; use ^P to enter these)");
+    put_on_new_line(console, "New definition: (<BS> edits, <CR> saves; use ^P to enter these)");
     put_new_line(console);
     put_char(console, '<');
     put_char(console, uint8_t('0' + key));
@@ -124,8 +117,7 @@ void define_key(Console& console, MacroKeyArea& area, int key) {
     const bool stored = macro_replace(area, key, typed, length, MacroFlag::none);
     if (length == 0 || !stored) return;
 
-    put_new_line(console);
-    put_text(console, "Choose <N>o-repeat or <Q>uiet if desired:  ");
+    put_on_new_line(console, "Choose <N>o-repeat or <Q>uiet if desired:  ");
     const uint8_t answer = uppercase(read_key(console));
     show_char(console, answer);
     uint8_t* keys = area.macro_defs + macro_locate(area, key) + 1;
@@ -135,42 +127,15 @@ void define_key(Console& console, MacroKeyArea& area, int key) {
 }
 
 void read_key_file(SetupSession& session) {
-    Console& console = session.console;
-    put_new_line(console);
-    put_new_line(console);
-    put_text(console, "Read JXK file: ");
-    const std::string name = read_file_name(console);
-    if (name.empty()) return;
-    put_new_line(console);
-    put_text(console, "[Reading file...]");
-    put_new_line(console);
-    uint8_t* buffer = session.file_buffer.data();
-    const std::optional<size_t> length = read_file_start(name, buffer, kFileBufferSize);
-    // A file too short to hold all ten definitions is refused: its missing bytes mean nothing.
-    if (!length || *length < kKeyFileSize ||
-        std::memcmp(buffer, kKeyFileWord, sizeof kKeyFileWord) != 0) {
-        file_error(console);
-        return;
-    }
+    const uint8_t* section = read_settings_file(session, kKeyFile);
+    if (section == nullptr) return;
     MacroKeyArea& area = session.working_block.macros;
-    std::memcpy(area.macro_defs, buffer + kKeyFileHeader, kMacroDefsSize);
-    macro_recount(area);
+    std::memcpy(area.macro_defs, section, kMacroDefsSize);
+    macro_recount(area); // a damaged set of definitions is cleared
 }
 
 void write_key_file(SetupSession& session) {
-    Console& console = session.console;
-    put_new_line(console);
-    put_new_line(console);
-    put_text(console, "Write JXK file: ");
-    const std::string name = read_file_name(console);
-    if (name.empty()) return;
-    uint8_t* buffer = session.file_buffer.data();
-    std::memcpy(buffer, kKeyFileWord, sizeof kKeyFileWord);
-    std::memcpy(buffer + kKeyFileHeader, session.working_block.macros.macro_defs, kMacroDefsSize);
-    put_new_line(console);
-    put_text(console, "[Writing file...]");
-    put_new_line(console);
-    if (!write_file_safely(name, buffer, kKeyFileSize)) file_error(console);
+    write_settings_file(session, kKeyFile, session.working_block.macros.macro_defs);
 }
 
 } // namespace jex::setup

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/raw_terminal_modes.h"
 #include "setup/console_io.h"
 
 namespace jex::setup {
@@ -53,18 +54,6 @@ void install_handler(int signal_number, void (*handler)(int), struct sigaction* 
     sigaction(signal_number, &action, old);
 }
 
-termios raw_modes(termios t) {
-    t.c_iflag &=
-        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    t.c_oflag &= ~tcflag_t(OPOST);
-    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-    t.c_cflag |= CS8;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    return t;
-}
-
 // The terminal's own line editing, whatever modes it had at start.
 termios line_modes(termios t) {
     t.c_iflag |= ICRNL;
@@ -88,7 +77,7 @@ TerminalConsole::TerminalConsole(int input_fd, int output_fd) : in_(input_fd), o
                         kHandledSignals[i] == SIGINT ? on_interrupt : on_fatal_signal,
                         &saved_actions_[i]);
     if (terminal_) {
-        const termios raw = raw_modes(saved_);
+        const termios raw = raw_terminal_modes(saved_);
         tcsetattr(in_, TCSAFLUSH, &raw);
     }
 }
@@ -228,7 +217,7 @@ std::optional<std::string> TerminalConsole::read_line() {
         }
         ended = take_line_bytes(std::string(buffer, size_t(n)), line);
     }
-    const termios raw = raw_modes(saved_);
+    const termios raw = raw_terminal_modes(saved_);
     tcsetattr(in_, TCSANOW, &raw);
     if (!ended) return std::nullopt;
     return line;

@@ -2,6 +2,7 @@
 // and are fetched by the command loop (which may run the idle refresh) and everything else.
 #include "editor/core/keyboard.h"
 
+#include "editor/core/prompts.h"
 #include "editor/files/emergency_save.h"
 #include "editor/macro/macro_player.h"
 #include "editor/screen/screen_update.h"
@@ -73,7 +74,11 @@ uint8_t wait_key(Editor& ed) {
         const bool ready = ed.sys.wait_for_input(timeout);
         if (ed.sys.take_resize()) {
             apply_resize(ed);
-            place_cursor(ed);
+            // A prompt waiting for its answer comes back over the repainted window.
+            if (ed.prompt.open_prompt != nullptr)
+                reshow_open_prompt(ed);
+            else
+                place_cursor(ed);
         }
         // A wait that ran out took as long as the polls that were left.
         if (!ready && refresh_pending) polls_left = 1;

@@ -33,10 +33,8 @@ void erase_last(Editor& ed, int& length) {
     put_char(ed, kBackspace);
 }
 
-// Appends a character and echoes it: control codes as the character 40h higher, highlighted.
-void append(Editor& ed, int& length, uint8_t c) {
-    ed.prompt.prompt_buffer[length] = c;
-    ++length;
+// Echoes a character of an answer: control codes as the character 40h higher, highlighted.
+void echo_answer_char(Editor& ed, uint8_t c) {
     if (c < 0x20) {
         highlight_on(ed);
         put_char(ed, uint8_t(c + 0x40));
@@ -44,6 +42,13 @@ void append(Editor& ed, int& length, uint8_t c) {
     } else {
         put_char(ed, c);
     }
+}
+
+// Appends a character and echoes it.
+void append(Editor& ed, int& length, uint8_t c) {
+    ed.prompt.prompt_buffer[length] = c;
+    ++length;
+    echo_answer_char(ed, c);
 }
 
 // The key after ^P, taken literally: nothing (0) for a space, DEL for the Del key; other
@@ -66,6 +71,7 @@ int read_line(Editor& ed, uint8_t input_limit) {
         // A character typed past the limit is shown and taken back at once.
         while (length > 0 && length >= limit) erase_last(ed, length);
         if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+        ed.prompt.open_answer_length = length;
         const uint8_t k = get_key(ed);
         switch (k) {
         case kBackspace:
@@ -83,7 +89,10 @@ int read_line(Editor& ed, uint8_t input_limit) {
             // The command is abandoned, and with it the answer begun.
             ed.prompt.prompt_buffer[0] = 0;
             abort_to_command_level(ed);
-        case kCR: ed.prompt.prompt_buffer[length] = 0; return length;
+        case kCR:
+            ed.prompt.prompt_buffer[length] = 0;
+            ed.prompt.open_prompt = nullptr;
+            return length;
         default:
             // Extended keys are ignored, and so is a 00h from a macro.
             if (k < kFirstExtendedKey && k != 0) append(ed, length, k);
@@ -121,12 +130,25 @@ void format_number(uint16_t value, uint8_t out[5]) {
     while (n < 5) out[n++] = ' ';
 }
 
+void reshow_open_prompt(Editor& ed) {
+    PromptState& p = ed.prompt;
+    if (p.open_prompt == nullptr) return;
+    const int length = p.open_answer_length;
+    show_prompt(ed, p.open_prompt);
+    // show_prompt leaves the output position right after the prompt, where the answer goes.
+    for (int i = 0; i < length; ++i) echo_answer_char(ed, p.prompt_buffer[i]);
+    p.open_answer_length = length;
+    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+}
+
 bool ask_abandon(Editor& ed) {
     show_prompt(ed, "Abandon edit? (Y/N): ");
     for (;;) {
         const uint8_t k = to_control(get_key(ed));
-        if (k == kYesKey) return true;
-        if (k == kNoKey || k == kEsc) return false;
+        if (k == kYesKey || k == kNoKey || k == kEsc) {
+            ed.prompt.open_prompt = nullptr;
+            return k == kYesKey;
+        }
     }
 }
 

@@ -22,7 +22,7 @@ struct ParsedNumber {
     bool ok;
     uint8_t value;
     bool is_zero;
-    int next;  // position just after the digits
+    int next; // position just after the digits
 };
 ParsedNumber parse_number(const uint8_t* text, int position);
 
@@ -30,7 +30,11 @@ ParsedNumber parse_number(const uint8_t* text, int position);
 void format_number(uint16_t value, uint8_t out[5]);
 
 bool ask_abandon(Editor& ed);
+
+// After the screen was repainted for a new terminal size: the prompt that waits for its answer,
+// if any, and the answer typed so far are shown again, the cursor behind them.
+void reshow_open_prompt(Editor& ed);
 void show_error(Editor& ed);
 void wait_esc_or_space(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

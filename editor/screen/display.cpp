@@ -242,6 +242,8 @@ void put_highlighted_line(Editor& ed, const uint8_t* text) {
 }
 
 void show_prompt(Editor& ed, const char* prompt) {
+    ed.prompt.open_prompt = prompt;
+    ed.prompt.open_answer_length = 0;
     move_to(ed, first_text_row(ed), 0);
     put_highlighted_line(ed, reinterpret_cast<const uint8_t*>(prompt));
     clear_to_eol(ed, room(ed));

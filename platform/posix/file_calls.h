@@ -19,11 +19,9 @@ struct FileCalls {
         return mkostemp(pattern, O_CLOEXEC);
     };
     std::function<ssize_t(int fd, const void* bytes, size_t count)> write = ::write;
-    std::function<ssize_t(int fd, const void* bytes, size_t count, off_t offset)> pwrite =
-        ::pwrite;
+    std::function<ssize_t(int fd, const void* bytes, size_t count, off_t offset)> pwrite = ::pwrite;
     std::function<int(int fd)> fsync = ::fsync;
     std::function<int(const char* from, const char* to)> rename = ::rename;
-    std::function<int(const char* from, const char* to)> link = ::link;
 };
 
 } // namespace jex

@@ -55,8 +55,7 @@ bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t coun
     return true;
 }
 
-bool pwrite_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count,
-                off_t offset) {
+bool pwrite_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count, off_t offset) {
     while (count > 0) {
         const ssize_t n = calls.pwrite(fd, bytes, count, offset);
         if (n < 0) {
@@ -310,9 +309,8 @@ bool PosixFiles::commit_save(int handle, const std::string* backup) {
 
     if (save.in_place) {
         // The backup copy is complete before the file itself is touched.
-        const bool ok =
-            (backup_path.empty() || copy_to_backup(calls, save.target, backup_path)) &&
-            rewrite_in_place(calls, handle, save.staged);
+        const bool ok = (backup_path.empty() || copy_to_backup(calls, save.target, backup_path)) &&
+                        rewrite_in_place(calls, handle, save.staged);
         ::close(handle);
         sync_directory(dir);
         return ok;
@@ -324,16 +322,14 @@ bool PosixFiles::commit_save(int handle, const std::string* backup) {
         ::unlink(save.temporary.c_str());
         return false;
     }
-    // The old file takes the backup name as a second link (or, where links cannot be made, a
-    // complete copy) and stays where it is until the new one replaces it in one step. A backup
-    // that is due but cannot be made fails the save: the old file stays as it was.
-    if (!backup_path.empty()) {
-        ::unlink(backup_path.c_str());
-        if (calls.link(save.target.c_str(), backup_path.c_str()) != 0 &&
-            !copy_to_backup(calls, save.target, backup_path)) {
-            ::unlink(save.temporary.c_str());
-            return false;
-        }
+    // The backup is a complete copy, put in place under its name before the new file replaces
+    // the old one in one step; the old file never leaves its place. (A second link would do
+    // without the copy, but a save that failed after making it would leave the file linked
+    // twice, and the next save would rewrite the backup along with it.) A backup that is due
+    // but cannot be made fails the save: the old file stays as it was.
+    if (!backup_path.empty() && !copy_to_backup(calls, save.target, backup_path)) {
+        ::unlink(save.temporary.c_str());
+        return false;
     }
     ok = calls.rename(save.temporary.c_str(), save.target.c_str()) == 0;
     if (!ok) ::unlink(save.temporary.c_str());

@@ -10,12 +10,12 @@
 #include "platform/platform.h"
 #include "platform/posix/ibm_display.h"
 #include "platform/posix/key_decoder.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_file_services.h"
 #include "platform/posix/terminal_mode.h"
 
 namespace jex {
 
-class PosixPlatform : public Platform {
+class PosixPlatform : public PosixFileServices {
   public:
     PosixPlatform();
     ~PosixPlatform() override;
@@ -44,29 +44,6 @@ class PosixPlatform : public Platform {
 
     TextMemory allocate_text(uint32_t wanted) override;
 
-    int open_read(const std::string& name) override { return files_.open_read(name); }
-    long read(int handle, uint8_t* bytes, size_t count) override {
-        return files_.read(handle, bytes, count);
-    }
-    void close(int handle) override { files_.close(handle); }
-    bool remove_file(const std::string& name) override { return files_.remove_file(name); }
-    bool rename_file(const std::string& from, const std::string& to) override {
-        return files_.rename_file(from, to);
-    }
-    FileStatus file_status(const std::string& name) override { return files_.file_status(name); }
-    std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
-        return files_.list_directory(dir);
-    }
-    int create_for_save(const std::string& name) override { return files_.create_for_save(name); }
-    long write(int handle, const uint8_t* bytes, size_t count) override {
-        return files_.write(handle, bytes, count);
-    }
-    bool commit_save(int handle, const std::string* backup) override {
-        return files_.commit_save(handle, backup);
-    }
-    void abandon_save(int handle) override { files_.abandon_save(handle); }
-    int create_exclusive(const std::string& name) override { return files_.create_exclusive(name); }
-
     DateTime now() override;
     void pause(int milliseconds) override;
 
@@ -94,7 +71,6 @@ class PosixPlatform : public Platform {
 
     int in_fd_;  // the keyboard: standard input
     int out_fd_; // the screen: standard output
-    PosixFiles files_;
     IbmDisplay display_; // the IBM display's video memory and renderer
     TerminalMode terminal_;
     KeyDecoder keys_;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/raw_terminal_modes.h"
+
 namespace jex {
 
 namespace {
@@ -176,18 +178,6 @@ bool set_mode(int fd, const termios& mode) {
     return true;
 }
 
-termios raw_mode(termios t) {
-    t.c_iflag &=
-        ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
-    t.c_oflag &= ~tcflag_t(OPOST);
-    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-    t.c_cflag |= CS8;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    return t;
-}
-
 } // namespace
 
 TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
@@ -221,7 +211,7 @@ void TerminalMode::enter() {
         g_signal_exit.have_mode = 1;
     }
     install_handlers(resize_pipe_[1]);
-    if (have_saved_) set_mode(in_fd_, raw_mode(saved_));
+    if (have_saved_) set_mode(in_fd_, raw_terminal_modes(saved_));
     active_ = true;
 }
 

@@ -156,6 +156,16 @@ TEST(ScreenE2e, IbmDisplayTakesANewTerminalSizeTheTerminalDeviceKeepsItsOwn) {
         } else {
             ASSERT_TRUE(s.wait_for_row(0, "Ln 1 ")) << s.screen();
         }
+        // A prompt that waits through a resize is shown again with its answer.
+        s.type(ctrl('Q') + "F" + "ine 3");
+        ASSERT_TRUE(s.wait_for_row(1, "Find string: ine 3")) << s.screen();
+        s.resize(90, 28);
+        s.wait_quiet();
+        EXPECT_EQ("Find string: ine 3", s.row(1)) << s.screen();
+        s.type("0\r");
+        ASSERT_TRUE(s.wait_for_row(0, "Ln 30    Cl 2")) << s.screen();
+        EXPECT_TRUE(s.screen().find("line 30<") != std::string::npos) << s.screen();
+
         s.type(ctrl('K') + "QY");
         EXPECT_TRUE(s.wait_exit().ended);
     }

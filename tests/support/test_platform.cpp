@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +18,7 @@ TestPlatform::TestPlatform(uint8_t columns, uint8_t rows)
     }
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) previous_directory_ = cwd;
-    install_faults();
+    files_.calls = calls_with_faults(faults);
     char pattern[] = "/tmp/jex-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     directory = made != nullptr ? made : "/tmp";
@@ -32,64 +30,6 @@ TestPlatform::~TestPlatform() {
     }
     std::error_code ec;
     if (directory.rfind("/tmp/jex-test-", 0) == 0) std::filesystem::remove_all(directory, ec);
-}
-
-namespace {
-
-std::string last_element(const char* path) {
-    const std::string p = path;
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-} // namespace
-
-size_t TestPlatform::write_allowance(size_t count) {
-    long& budget = faults.write_budget;
-    if (budget < 0) return count;
-    if (budget == 0 && count > 0) {
-        budget = -1; // the fault happens once
-        return 0;
-    }
-    const size_t allowed = std::min(count, size_t(budget));
-    budget -= long(allowed);
-    return allowed;
-}
-
-void TestPlatform::install_faults() {
-    FileCalls& calls = files_.calls;
-    calls.write = [this](int fd, const void* bytes, size_t count) -> ssize_t {
-        const size_t allowed = write_allowance(count);
-        if (allowed == 0 && count > 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, bytes, allowed);
-    };
-    calls.pwrite = [this](int fd, const void* bytes, size_t count, off_t offset) -> ssize_t {
-        const size_t allowed = write_allowance(count);
-        if (allowed == 0 && count > 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::pwrite(fd, bytes, allowed, offset);
-    };
-    calls.fsync = [this](int fd) {
-        if (!faults.fail_fsync) return ::fsync(fd);
-        errno = EIO;
-        return -1;
-    };
-    calls.rename = [this](const char* from, const char* to) {
-        if (faults.fail_rename_to.empty() || last_element(to) != faults.fail_rename_to)
-            return ::rename(from, to);
-        errno = EIO;
-        return -1;
-    };
-    calls.link = [this](const char* from, const char* to) {
-        if (!faults.fail_link) return ::link(from, to);
-        errno = EPERM;
-        return -1;
-    };
 }
 
 void TestPlatform::type_key(uint8_t key_code) {

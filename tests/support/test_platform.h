@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_file_services.h"
+#include "tests/support/fault_plan.h"
 
 namespace jex::test {
 
@@ -20,22 +21,10 @@ struct ProcessExited {
     int code;
 };
 
-// Faults of the file services, to show that a failed save never harms the old file. The real
-// save code (PosixFiles) meets each as the system would give it.
-struct FaultPlan {
-    // Bytes that writes to files may still store: the write that would go past them stores
-    // what fits, and the next one fails (ENOSPC). Once only: later writes work. -1: no fault.
-    long write_budget = -1;
-    bool fail_create = false;   // the file to save cannot be created
-    bool fail_fsync = false;    // every flush fails (EIO)
-    std::string fail_rename_to; // renames onto a name whose last element is this fail
-    bool fail_link = false;     // no second link can be made (as on FAT)
-};
-
 // A script entry: a DOS byte, or an empty poll (nothing typed yet at that moment).
 constexpr int kEmptyPoll = -1;
 
-class TestPlatform : public Platform {
+class TestPlatform : public PosixFileServices {
 public:
     TestPlatform(uint8_t columns = 80, uint8_t rows = 25);
     ~TestPlatform() override;
@@ -111,34 +100,15 @@ public:
     void leave_editor_mode() override { editor_mode = false; }
     TextMemory allocate_text(uint32_t wanted) override;
 
-    int open_read(const std::string& name) override { return files_.open_read(name); }
-    long read(int handle, uint8_t* bytes, size_t count) override {
-        return files_.read(handle, bytes, count);
-    }
-    void close(int handle) override { files_.close(handle); }
-    bool remove_file(const std::string& name) override { return files_.remove_file(name); }
-    bool rename_file(const std::string& from, const std::string& to) override {
-        return files_.rename_file(from, to);
-    }
-    FileStatus file_status(const std::string& name) override { return files_.file_status(name); }
-    std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
-        return files_.list_directory(dir);
-    }
+    // The file services of PosixFiles, with the faults of the plan.
     int create_for_save(const std::string& name) override {
         return faults.fail_create ? -1 : files_.create_for_save(name);
     }
-    long write(int handle, const uint8_t* bytes, size_t count) override {
-        return files_.write(handle, bytes, count);
-    }
-    bool commit_save(int handle, const std::string* backup) override {
-        return files_.commit_save(handle, backup);
-    }
-    void abandon_save(int handle) override { files_.abandon_save(handle); }
     int create_exclusive(const std::string& name) override {
         return faults.fail_create ? -1 : files_.create_exclusive(name);
     }
 
-    FaultPlan faults;
+    FaultPlan faults; // met by the file services' system calls
 
     DateTime now() override { return clock; }
     void pause(int milliseconds) override { paused_ms += milliseconds; }
@@ -154,11 +124,6 @@ public:
     bool file_exists(const std::string& name) const;
 
 private:
-    // Puts the fault plan into the file services' system calls.
-    void install_faults();
-    size_t write_allowance(size_t count);
-
-    PosixFiles files_;
     std::string previous_directory_;
 };
 

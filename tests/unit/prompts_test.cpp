@@ -102,6 +102,38 @@ TEST_F(ReadLine, CtrlUAbortsToCommandLevel) {
     EXPECT_EQ(answer(), "");
 }
 
+// The terminal changes its size while a prompt waits: the repainted screen shows the prompt
+// and the answer so far again, and typing goes on behind them.
+TEST_F(Started, NewTerminalSizeShowsAnOpenPromptAgain) {
+    // The size changes when the editor waits for the keys that follow.
+    const auto resize_then_type = [&](uint8_t columns, uint8_t rows, const std::string& keys) {
+        run.platform.when_waiting = [this, columns, rows, keys] {
+            run.platform.mode = {3, columns, rows};
+            run.platform.resized = true;
+            run.platform.type(keys);
+        };
+    };
+    show_prompt(ed(), "Read in file: ");
+    type({'a', 0x1B});
+    resize_then_type(100, 30, "c\r");
+    EXPECT_EQ(read_line(ed()), 3);
+    run.platform.when_waiting = nullptr;
+    EXPECT_EQ(ed().cfg.screen_columns, 100);
+    EXPECT_EQ(run.row(1), "Read in file: a[c" + std::string(100 - 17, ' '));
+    EXPECT_EQ(ed().display.output_offset, 2 * (100 + 17));
+
+    resize_then_type(90, 28, "n");
+    EXPECT_FALSE(ask_abandon(ed()));
+    run.platform.when_waiting = nullptr;
+    EXPECT_EQ(run.row(1).substr(0, 22), "Abandon edit? (Y/N):  ");
+
+    // Once answered, a prompt is not shown again.
+    resize_then_type(80, 25, "z");
+    EXPECT_EQ(get_key(ed()), 'z');
+    run.platform.when_waiting = nullptr;
+    EXPECT_EQ(run.row(1), std::string(80, ' '));
+}
+
 TEST(ParseNumber, AcceptsOneToThreeDigitsUpTo255) {
     struct Case {
         const char* text;
