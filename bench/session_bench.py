@@ -3,7 +3,8 @@
 would pick instead, each in a pseudo-terminal of 80 x 25 with a terminal emulator (pyte) reading
 what it shows, on the same generated 60 KB prose file and the same scripted workloads.
 
-    bench/session_bench.py [PATH-TO-JEX] [--only NAME,...]     (default: build/jex)
+    bench/session_bench.py [PATH-TO-JEX] [--only EDITOR,...] [--workload START-OF-NAME]
+                                                      (default: build/jex, everything)
 
 Needs python3-pyte and the peers (joe, e3, nano, mg): bench/run.sh installs them.
 
@@ -113,8 +114,9 @@ def typed_text():
 # Each: (name, command line before the file name, keys of each operation).
 
 
-def ws_keys(quit_keys, save_quit, find_first, find_next):
+def ws_keys(quit_keys, save_quit, find_first, find_next, insert_on=()):
     return {
+        "insert_on": list(insert_on),
         "quit": quit_keys,
         "save_quit": save_quit,
         "down": ctrl("X"),
@@ -132,16 +134,17 @@ def editors(jex):
     find_ws = [ctrl("Q"), b"F"] + [bytes([c]) for c in MARK.encode()] + [b"\r"]
     return [
         ("JEX IBM display", [jex["ibm"]],
-         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
+         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")], [ctrl("V")])),
         ("JEX terminal", [jex["terminal"]],
-         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
+         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")], [ctrl("V")])),
         ("JEX term. fast", [jex["terminal fast"]],
-         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")])),
+         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")], [ctrl("V")])),
         ("joe (jstar)", ["/usr/bin/jstar"],
          ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws + [b"\r"], [ctrl("L")])),
         ("e3 (e3ws)", ["/usr/bin/e3ws"],
          ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws + [b"\r"], [ctrl("L")])),
         ("nano", ["/usr/bin/nano", "-I"], {
+            "insert_on": [],
             "quit": [ctrl("X")],
             "save_quit": [ctrl("O"), b"\r", ctrl("X")],
             "down": ctrl("N"),
@@ -154,6 +157,7 @@ def editors(jex):
             "find_next": [b"\x1bw"],
         }),
         ("mg", ["/usr/bin/mg", "-n"], {
+            "insert_on": [],
             "quit": [ctrl("X"), ctrl("C")],
             "save_quit": [ctrl("X"), ctrl("S"), ctrl("X"), ctrl("C")],
             "down": ctrl("N"),
@@ -176,7 +180,8 @@ def workloads():
         return k["quit"]
 
     def typing(k):
-        return [bytes([c]) for c in typed_text()] + k["save_quit"]
+        # Every editor inserts: JEX as shipped starts in overtype mode, so ^V comes first.
+        return k["insert_on"] + [bytes([c]) for c in typed_text()] + k["save_quit"]
 
     def moving(k):
         return ([k["down"]] * 200 + [k["page_down"]] * 50 + [k["page_up"]] * 50 +
@@ -423,6 +428,11 @@ def main():
         i = args.index("--only")
         only = args[i + 1].split(",")
         del args[i:i + 2]
+    chosen = None
+    if "--workload" in args:
+        i = args.index("--workload")
+        chosen = args[i + 1]
+        del args[i:i + 2]
     program = os.path.abspath(args[0] if args else "build/jex")
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "text.txt")
@@ -434,6 +444,8 @@ def main():
         print("file: %d bytes, %d lines, %r on every %dth line; terminal %d x %d" %
               (len(text), text.count("\n"), MARK, MARK_EVERY, COLUMNS, ROWS))
         for name, make_keys, runs in workloads():
+            if chosen and not name.startswith(chosen):
+                continue
             results = {}
             for editor, argv, keys in editors(jex):
                 if only and not any(o.lower() in editor.lower() for o in only):
@@ -449,6 +461,8 @@ def main():
                 results[editor]["ended"] = all(r["ended"] for r in each)
             print_table(name, results)
             sys.stdout.flush()
+        if chosen and chosen != "idle":
+            return
         print("\n## idle: waiting %d s for a key\n" % IDLE_SECONDS)
         print("| editor           | CPU (ms) | bytes written |")
         print("|---|---|---|")

@@ -1,0 +1,134 @@
+#include "fuzz/support/editor_driver.h"
+
+#include "editor/core/command_loop.h"
+#include "editor/core/keyboard.h"
+#include "editor/core/prompts.h"
+#include "editor/core/startup.h"
+#include "editor/screen/screen_update.h"
+#include "fuzz/support/invariants.h"
+
+namespace jex::fuzz {
+
+namespace {
+
+bool outside(const std::string& name) {
+    return name.find('/') != std::string::npos;
+}
+
+constexpr uint8_t kCtrlK = 0x0B;
+constexpr uint8_t kAltS = 0x9F;
+constexpr uint8_t kHarmless = ' '; // after a prefix: does nothing
+
+uint8_t control_of(uint8_t key) {
+    return uint8_t(key & 0x1F);
+}
+
+} // namespace
+
+bool SandboxPlatform::console_poll(uint8_t& byte) {
+    if (on_poll) on_poll();
+    if (script.empty() && --polls_left_after_script < 0) throw test::ScriptFinished{};
+    return TestPlatform::console_poll(byte);
+}
+
+int SandboxPlatform::open_read(const std::string& name) {
+    return outside(name) ? -1 : TestPlatform::open_read(name);
+}
+bool SandboxPlatform::remove_file(const std::string& name) {
+    return !outside(name) && TestPlatform::remove_file(name);
+}
+bool SandboxPlatform::rename_file(const std::string& from, const std::string& to) {
+    return !outside(from) && !outside(to) && TestPlatform::rename_file(from, to);
+}
+FileStatus SandboxPlatform::file_status(const std::string& name) {
+    return outside(name) ? FileStatus{} : TestPlatform::file_status(name);
+}
+std::optional<std::vector<std::string>> SandboxPlatform::list_directory(const std::string& dir) {
+    if (dir != "." && dir != "") return std::nullopt;
+    return TestPlatform::list_directory(dir);
+}
+int SandboxPlatform::create_for_save(const std::string& name) {
+    return outside(name) ? -1 : TestPlatform::create_for_save(name);
+}
+int SandboxPlatform::create_exclusive(const std::string& name) {
+    return outside(name) ? -1 : TestPlatform::create_exclusive(name);
+}
+
+uint8_t KeyFilter::pass(uint8_t key) {
+    const bool after_k = previous_ == kCtrlK;
+    const bool after_alt = previous_ == kEsc && before_previous_ == kEsc;
+    const bool after_esc = previous_ == kEsc && !after_alt;
+    const uint8_t c = control_of(key);
+    // ^KE erase, ^KP print, ^KQ quit, ^KX save and exit; ESC and a key the ESC table lacks
+    // goes to the ^K table.
+    const bool k_command = key < 0x80 && (c == 0x05 || c == 0x10 || c == 0x11 || c == 0x18);
+    const bool shell = key == kAltS || (after_alt && key < 0x80 && c == 0x13);
+    uint8_t passed = key;
+    if (shell || ((after_k || after_esc) && k_command)) passed = kHarmless;
+    before_previous_ = previous_;
+    // An ESC that ended an ESC ESC pair starts nothing.
+    previous_ = after_alt && passed == kEsc ? 0 : passed;
+    return passed;
+}
+
+EditorDriver::EditorDriver(const DriverOptions& options, const std::string& text)
+    : platform(options.columns, options.rows), options_(options) {
+    platform.memory_limit = options.memory;
+    settings_.config.ibm_pc = options.ibm_display ? kYes : kNo;
+    settings_.config.default_insert = options.insert ? kYes : kNo;
+    if (!options.ibm_display) {
+        settings_.config.screen_columns = options.columns;
+        settings_.config.screen_lines = uint8_t(options.rows - 1);
+    }
+    editor_ = std::make_unique<Editor>(platform, settings_);
+    platform.write_file("text.txt", text);
+    platform.on_poll = [this] { check_buffers(*editor_, false); };
+    const std::string tail = std::string("text.txt/") + options.mode;
+    try {
+        start(*editor_, tail);
+    } catch (const test::ScriptFinished&) {
+    } catch (const test::ProcessExited&) {
+        ended_ = true;
+    }
+}
+
+void EditorDriver::check_between_commands() {
+    const bool full = options_.full_check_every <= 1 || commands_ % options_.full_check_every == 0;
+    check_buffers(*editor_, full);
+    check_cursor(*editor_, full);
+}
+
+// The command loop of editor/core/command_loop.cpp, pass for pass, with the checks between
+// the commands.
+void EditorDriver::run(const std::vector<uint8_t>& keys) {
+    if (ended_) return;
+    for (const uint8_t key : keys) platform.type_key(key);
+    platform.polls_left_after_script = 10000;
+    Editor& ed = *editor_;
+    try {
+        for (;;) {
+            try {
+                redraw_top_line(ed);
+                for (;;) {
+                    settle_view(ed);
+                    check_between_commands();
+                    update_screen(ed);
+                    place_cursor(ed);
+                    const uint8_t key = get_key_idle(ed);
+                    ed.error = error_none;
+                    ed.redraw.redraw_level = redraw_none;
+                    dispatch(ed, ed.main_table, to_arrows(key));
+                    if (ed.error != error_none) show_error(ed);
+                    ++commands_;
+                }
+            } catch (const AbortToCommandLevel&) {
+                ed.error = error_none;
+            }
+        }
+    } catch (const test::ScriptFinished&) {
+    } catch (const test::ProcessExited&) {
+        ended_ = true;
+    }
+}
+
+} // namespace jex::fuzz

@@ -1,0 +1,86 @@
+// The editor on the test platform, driven through the command loop as it runs it, with the
+// checks of invariants.h between commands and at every key poll. Used by the editor's fuzz
+// target and by the soak.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings_block.h"
+#include "editor/core/editor.h"
+#include "tests/support/test_platform.h"
+
+namespace jex::fuzz {
+
+// The test platform, kept to its temporary directory: a file name with a "/" is refused, so
+// that no key stream can reach a file outside it. Once the scripted keys are used up, a bounded
+// number of polls ends the run (a macro program may loop until ESC is typed).
+class SandboxPlatform : public test::TestPlatform {
+  public:
+    using TestPlatform::TestPlatform;
+
+    std::function<void()> on_poll; // called at every key poll
+    long polls_left_after_script = 10000;
+
+    bool console_poll(uint8_t& byte) override;
+
+    int open_read(const std::string& name) override;
+    bool remove_file(const std::string& name) override;
+    bool rename_file(const std::string& from, const std::string& to) override;
+    FileStatus file_status(const std::string& name) override;
+    std::optional<std::vector<std::string>> list_directory(const std::string& dir) override;
+    int create_for_save(const std::string& name) override;
+    int create_exclusive(const std::string& name) override;
+};
+
+struct DriverOptions {
+    uint32_t memory = 65536; // the largest text store offered
+    uint8_t columns = 80;
+    uint8_t rows = 25;
+    bool ibm_display = true;
+    bool insert = false;
+    char mode = 'A'; // the mode letter the text is loaded in
+    // The checks that read the whole text run after every n-th command (1: after each).
+    int full_check_every = 1;
+};
+
+// Leaves out keys that would erase a file, print, run the shell or end the editor: such a key
+// after a prefix that would make it one of those commands becomes a harmless one.
+class KeyFilter {
+  public:
+    uint8_t pass(uint8_t key);
+
+  private:
+    uint8_t previous_ = 0;
+    uint8_t before_previous_ = 0;
+};
+
+class EditorDriver {
+  public:
+    // Starts the editor on `text`, loaded from the file text.txt in the options' mode.
+    EditorDriver(const DriverOptions& options, const std::string& text);
+
+    // Types the keys (KeyCodes) and runs the command loop until they are used up or the
+    // editor ends; the checks run throughout.
+    void run(const std::vector<uint8_t>& keys);
+
+    Editor& ed() { return *editor_; }
+    long commands() const { return commands_; }
+    bool ended() const { return ended_; }
+
+    SandboxPlatform platform;
+
+  private:
+    void check_between_commands();
+
+    DriverOptions options_;
+    SettingsImage settings_ = shipped_settings();
+    std::unique_ptr<Editor> editor_;
+    long commands_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace jex::fuzz
