@@ -141,11 +141,12 @@ struct RedrawState {
 struct PromptState {
     uint8_t prompt_buffer[kPromptBufferSize] = {};
     uint8_t input_limit = 66;
-    // The prompt on the message row while its answer is awaited, and the length of the answer
-    // typed so far: a new terminal size repaints the screen, and then they are shown again.
-    // The command loop forgets the prompt before it takes the next command key.
+    // What waits on the message row: a prompt and the length of the answer typed so far, or
+    // an error message until ESC or a blank. A new terminal size repaints the screen, and then
+    // they are shown again. The command loop forgets both before it takes the next command key.
     const char* open_prompt = nullptr;
     int open_answer_length = 0;
+    bool open_error = false;
 };
 
 // Output suppression switches of quiet playback, reform and replace-all.

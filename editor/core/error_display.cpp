@@ -35,7 +35,18 @@ void show_error(Editor& ed) {
         return;
     }
     if (ed.cfg.bell_on_error != kNo) ring_bell(ed);
+    draw_error_message(ed);
+    ed.prompt.open_error = true;
+    wait_esc_or_space(ed);
+    ed.prompt.open_error = false;
+    // After these two the text may have changed under the message.
+    if (ed.error == error_out_of_memory || ed.error == error_cannot_reformat)
+        request_redraw(ed, redraw_all);
+    else
+        redraw_top_line(ed);
+}
 
+void draw_error_message(Editor& ed) {
     // 29 blanks, "[[[ ", the message, " ]]]", blanks to the end of the row.
     uint8_t line[64];
     int n = 0;
@@ -52,13 +63,6 @@ void show_error(Editor& ed) {
     highlight_on(ed);
     put_text_line(ed, line);
     highlight_off(ed);
-
-    wait_esc_or_space(ed);
-    // After these two the text may have changed under the message.
-    if (ed.error == error_out_of_memory || ed.error == error_cannot_reformat)
-        request_redraw(ed, redraw_all);
-    else
-        redraw_top_line(ed);
 }
 
 void wait_esc_or_space(Editor& ed) {

@@ -74,11 +74,8 @@ uint8_t wait_key(Editor& ed) {
         const bool ready = ed.sys.wait_for_input(timeout);
         if (ed.sys.take_resize()) {
             apply_resize(ed);
-            // A prompt waiting for its answer comes back over the repainted window.
-            if (ed.prompt.open_prompt != nullptr)
-                reshow_open_prompt(ed);
-            else
-                place_cursor(ed);
+            // A prompt or message that waits comes back over the repainted window.
+            reshow_message_row(ed);
         }
         // A wait that ran out took as long as the polls that were left.
         if (!ready && refresh_pending) polls_left = 1;

@@ -4,6 +4,7 @@
 #include "editor/core/command_loop.h"
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
+#include "editor/screen/screen_update.h"
 
 namespace jex {
 
@@ -130,9 +131,17 @@ void format_number(uint16_t value, uint8_t out[5]) {
     while (n < 5) out[n++] = ' ';
 }
 
-void reshow_open_prompt(Editor& ed) {
+void reshow_message_row(Editor& ed) {
     PromptState& p = ed.prompt;
-    if (p.open_prompt == nullptr) return;
+    if (p.open_error) {
+        draw_error_message(ed);
+        place_cursor(ed);
+        return;
+    }
+    if (p.open_prompt == nullptr) {
+        place_cursor(ed);
+        return;
+    }
     const int length = p.open_answer_length;
     show_prompt(ed, p.open_prompt);
     // show_prompt leaves the output position right after the prompt, where the answer goes.

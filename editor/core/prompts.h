@@ -31,9 +31,12 @@ void format_number(uint16_t value, uint8_t out[5]);
 
 bool ask_abandon(Editor& ed);
 
-// After the screen was repainted for a new terminal size: the prompt that waits for its answer,
-// if any, and the answer typed so far are shown again, the cursor behind them.
-void reshow_open_prompt(Editor& ed);
+// After the screen was repainted for a new terminal size: the prompt that waits for its answer
+// and the answer typed so far are shown again, the cursor behind them; or the error message
+// that waits for ESC or a blank. Otherwise the cursor is put back in the text.
+void reshow_message_row(Editor& ed);
+// The message of the pending error code on the message row, highlighted.
+void draw_error_message(Editor& ed);
 void show_error(Editor& ed);
 void wait_esc_or_space(Editor& ed);
 

@@ -180,6 +180,43 @@ Step join_next_line(Editor& ed) {
     return Step::next_line;
 }
 
+// Reads the text forward from the cursor; the end of the text reads as a line end.
+struct LookAhead {
+    const Editor* ed;
+    ExpandedReader reader;
+
+    explicit LookAhead(const Editor& e) : ed(&e), reader{e.active.after_start} {}
+    bool at_end() const { return reader.position > ed->active.text_end && !reader.pending; }
+    ExpandedChar peek() const {
+        if (at_end()) return {kCR, true};
+        ExpandedReader copy = reader;
+        return read_expanded(*ed, copy);
+    }
+    void skip() {
+        if (!at_end()) read_expanded(*ed, reader);
+    }
+};
+
+// The cursor stands before the one blank kept behind a hyphen at a soft return. True when the
+// join would find no second half of the word: what follows the line end (after a filler line
+// and blanks, as the join removes them) is an empty line or the end of the text.
+bool nothing_to_join(const Editor& ed) {
+    LookAhead ahead(ed);
+    ahead.skip(); // the kept blank
+    ahead.skip(); // the line end
+    if (ahead.at_end()) return true;
+    LookAhead filler = ahead;
+    if (is_blank(filler.peek().character)) {
+        filler.skip();
+        if (filler.peek().is_cr && !filler.at_end()) {
+            filler.skip();
+            ahead = filler;
+        }
+    }
+    for (int i = 0; i < kJoinedIndentLimit && is_blank(ahead.peek().character); ++i) ahead.skip();
+    return ahead.peek().is_cr;
+}
+
 // The hyphen before the cursor ends a soft-returned line: the user decides whether the two
 // halves of the word are joined, with the hyphen (N) or without it (Y).
 Step ask_hyphenation(Editor& ed) {
@@ -208,7 +245,10 @@ Step line_end_reached(Editor& ed) {
         if (!delete_left(ed)) break;
     }
     if (out_of_memory(ed)) return Step::stopped;
-    if (peek_before(ed) == '-' && ed.cfg.hyphenation_enabled != kNo) return ask_hyphenation(ed);
+    // Joining the halves of a word would take the line ends that close the paragraph (or the
+    // text's last one) with it: with nothing to join, the line is joined as without a hyphen.
+    if (peek_before(ed) == '-' && ed.cfg.hyphenation_enabled != kNo && !nothing_to_join(ed))
+        return ask_hyphenation(ed);
     return join_next_line(ed);
 }
 

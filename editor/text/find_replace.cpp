@@ -158,6 +158,9 @@ void end_replace_loop(Editor& ed) {
     if (ed.find.output_held) {
         ed.find.output_held = false;
         release_output(ed);
+        // A terminal was still sent the blanks of the redraws made meanwhile, over the file
+        // name among others: the status line is repainted with the window.
+        if (!ed.display.output_suppressed) ed.redraw.full_redraw_pending = true;
     }
     if (ed.error == error_not_found) set_error(ed, error_none);
 }

@@ -1,5 +1,7 @@
 #include "fuzz/support/editor_driver.h"
 
+#include <cstring>
+
 #include "editor/core/command_loop.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
@@ -80,6 +82,8 @@ EditorDriver::EditorDriver(const DriverOptions& options, const std::string& text
         settings_.config.screen_columns = options.columns;
         settings_.config.screen_lines = uint8_t(options.rows - 1);
     }
+    if (options.macro_area.size() == sizeof(MacroKeyArea))
+        std::memcpy(&settings_.config.macros, options.macro_area.data(), sizeof(MacroKeyArea));
     editor_ = std::make_unique<Editor>(platform, settings_);
     platform.write_file("text.txt", text);
     platform.on_poll = [this] { check_buffers(*editor_, false); };

@@ -45,6 +45,9 @@ struct DriverOptions {
     char mode = 'A'; // the mode letter the text is loaded in
     // The checks that read the whole text run after every n-th command (1: after each).
     int full_check_every = 1;
+    // The stored macro keys (a MacroKeyArea's 1024 bytes) in place of the shipped ones; the
+    // editor recounts them at start-up.
+    std::string macro_area;
 };
 
 // Leaves out keys that would erase a file, print, run the shell or end the editor: such a key

@@ -13,11 +13,17 @@ fail() { echo "FAIL: $*"; status=1; }
     { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { echo "FAIL: cpack made no .deb"; exit 1; }
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libtinfo6; do
-    printf '%s\n' "$depends" | grep -q "$library" || fail "the package does not depend on $library"
-done
 dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+# Every shared library the programs load is named by a dependency (jex may be linked
+# statically against the terminal library, jexsetup needs the C++ runtime).
+depends=$(dpkg-deb -f "$deb" Depends)
+needed=$(objdump -p "$work/root/usr/bin/jex" "$work/root/usr/bin/jexsetup" | awk '/NEEDED/ {print $2}')
+for pair in libc.so:libc6 libstdc++.so:libstdc++6 libtinfo.so:libtinfo6; do
+    soname=${pair%%:*} package=${pair#*:}
+    if printf '%s\n' "$needed" | grep -q "^$soname"; then
+        printf '%s\n' "$depends" | grep -q "$package" || fail "the package does not depend on $package"
+    fi
+done
 . "$(dirname "$0")/installed_tree_checks.sh"
 check_installed_tree "$work/root/usr"
 exit $status

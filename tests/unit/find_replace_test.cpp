@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "editor/core/command_loop.h"
 #include "editor/core/startup.h"
@@ -295,6 +296,25 @@ TEST_F(FindCommandTest, ReplaceAllHoldsTheScreenUntilTheEnd) {
     for (const std::string& s : screens)
         EXPECT_TRUE(s == ".abc.abc.abc.abc.abc" || s == ".xyz.xyz.xyz.xyz.xyz") << s;
     EXPECT_FALSE(ed.display.output_suppressed);
+}
+
+// On the terminal device the redraws made while * holds the output still send their blanks,
+// so the one redraw at the end repaints the status line (the file name) with the window.
+TEST(ReplaceAll, TerminalGetsItsStatusLineBack) {
+    EditorRun run;
+    run.settings.config.ibm_pc = kNo;
+    run.platform.write_file("notes.txt", ".abc.abc.abc\r\n");
+    run.platform.type(ctrl('Q') + "Aabc\rxyz\r");
+    bool answered = false; // * once the question waits
+    run.platform.when_waiting = [&] {
+        if (!std::exchange(answered, true)) run.platform.type("*");
+    };
+    run.start("notes.txt");
+    EXPECT_EQ(run.text(), ".xyz.xyz.xyz\r");
+    const std::string sent(run.platform.terminal.begin(), run.platform.terminal.end());
+    const size_t question = sent.rfind(kQuestion);
+    ASSERT_NE(question, std::string::npos);
+    EXPECT_NE(sent.find("notes.txt", question), std::string::npos);
 }
 
 TEST_F(FindCommandTest, EscTypedDuringReplaceAllStopsIt) {

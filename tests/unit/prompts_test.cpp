@@ -102,8 +102,8 @@ TEST_F(ReadLine, CtrlUAbortsToCommandLevel) {
     EXPECT_EQ(answer(), "");
 }
 
-// The terminal changes its size while a prompt waits: the repainted screen shows the prompt
-// and the answer so far again, and typing goes on behind them.
+// The terminal changes its size while a prompt or a message waits: the repainted screen shows
+// the prompt and the answer so far, or the message, again, and typing goes on behind them.
 TEST_F(Started, NewTerminalSizeShowsAnOpenPromptAgain) {
     // The size changes when the editor waits for the keys that follow.
     const auto resize_then_type = [&](uint8_t columns, uint8_t rows, const std::string& keys) {
@@ -126,6 +126,13 @@ TEST_F(Started, NewTerminalSizeShowsAnOpenPromptAgain) {
     EXPECT_FALSE(ask_abandon(ed()));
     run.platform.when_waiting = nullptr;
     EXPECT_EQ(run.row(1).substr(0, 22), "Abandon edit? (Y/N):  ");
+
+    // An error message waiting for ESC or a blank comes back too.
+    set_error(ed(), error_not_found);
+    resize_then_type(100, 30, "x ");
+    show_error(ed());
+    run.platform.when_waiting = nullptr;
+    EXPECT_EQ(run.row(1), std::string(29, ' ') + "[[[ Not Found ]]]" + std::string(54, ' '));
 
     // Once answered, a prompt is not shown again.
     resize_then_type(80, 25, "z");

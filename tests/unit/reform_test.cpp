@@ -205,6 +205,29 @@ TEST(Reform, HyphenationQuestion) {
     EXPECT_EQ(s.file().cursor_col, 22); // behind the hyphen
 }
 
+// A hyphen at a soft return with no second half of a word behind it: the line ends the
+// paragraph as it would without the hyphen, and the line ends after it are kept.
+TEST(Reform, AHyphenBeforeTheParagraphEndAsksNothing) {
+    struct Join {
+        const char* what;
+        std::string before, after;
+    };
+    const Join joins[] = {
+        {"an empty line follows", "|aaaa inter- \r\rNext\r", "aaaa inter-\r|Next\r"},
+        {"a line of blanks follows", "|aaaa inter- \r   \rNext\r", "aaaa inter-\r|Next\r"},
+        {"the text ends", "|aaaa inter- \r", "aaaa inter-\r|"},
+    };
+    for (const Join& j : joins) {
+        Reform s(1, 70);
+        s.ed().cfg.hyphenation_enabled = kYes;
+        s.text(j.before);
+        s.reform(5);
+        EXPECT_EQ(s.result(), j.after) << j.what;
+        EXPECT_EQ(s.ed().error, error_none) << j.what;
+        EXPECT_EQ(s.row(0).find("Chg"), std::string::npos) << j.what;
+    }
+}
+
 TEST(Reform, EscTypedMeanwhileStopsAfterTheCurrentLine) {
     std::string lines;
     for (int i = 0; i < 10; ++i) lines += "word" + std::to_string(i) + " \r";
