@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(name.find('\0') == std::string::npos, "a name has no NUL");
     require(answer.find(name) != std::string::npos, "a name is a part of the answer");
 
-    // The name alone reads back as itself, and with a blank and a mode letter sets that mode.
+    // The name alone reads back as itself, and with a blank and a mode letter sets that
+    // mode; but for "/" and a mode letter, which at the start of an answer only sets the mode.
+    if (name.size() == 2 && name[0] == '/' && valid_mode(uint8_t(name[1] & ~0x20))) return 0;
     const uint8_t mode = ed.cfg.default_file_mode;
     ed.active.file_name = "other";
     require(jex::parse_file_name(ed, name), "a name taken parses again");

@@ -17,12 +17,24 @@ using jex::fuzz::require;
 
 // The scan codes the decoder may deliver after a 00h.
 bool known_scan_code(uint8_t scan) {
-    if (scan == 0x03 || scan == 0x0F) return true;        // Ctrl-@, Shift-Tab
-    if (scan >= 0x3B && scan <= 0x44) return true;         // F1-F10
-    if (scan >= 0x10 && scan <= 0x32) return true;         // Alt with a letter
+    if (scan == 0x03 || scan == 0x0F) return true; // Ctrl-@, Shift-Tab
+    if (scan >= 0x3B && scan <= 0x44) return true; // F1-F10
+    if (scan >= 0x10 && scan <= 0x32) return true; // Alt with a letter
     switch (scan) {
-    case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4D: case 0x4F: case 0x50: case 0x51:
-    case 0x52: case 0x53: case 0x73: case 0x74: case 0x75: case 0x77: return true;
+    case 0x47:
+    case 0x48:
+    case 0x49:
+    case 0x4B:
+    case 0x4D:
+    case 0x4F:
+    case 0x50:
+    case 0x51:
+    case 0x52:
+    case 0x53:
+    case 0x73:
+    case 0x74:
+    case 0x75:
+    case 0x77: return true;
     default: return false;
     }
 }
@@ -67,10 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
         case 1: {
             const std::string piece = in.bytes(1 + in.number(15));
-            const bool printable = !d.pending() && !d.ready() &&
-                                   piece.find_first_not_of(
-                                       " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                       "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos;
+            const bool printable =
+                !d.pending() && !d.ready() &&
+                piece.find_first_not_of(
+                    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                    "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos;
             d.feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), now);
             all_bytes += piece;
             if (printable) {

@@ -33,6 +33,24 @@ std::string expand(const std::string& raw) {
     return out;
 }
 
+// The text with each run of blanks before a line end cut to one blank.
+std::string soft_ends_trimmed(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
+            size_t j = i;
+            while (j < text.size() && text[j] == ' ') ++j;
+            if (j < text.size() && text[j] == '\r') {
+                out += ' ';
+                i = j - 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 // Loads `name` into the active text at the cursor; true when it worked.
 bool load(jex::Editor& ed, const std::string& name) {
     ed.active.file_name = name;
@@ -76,7 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(jex::save_range(ed, f.after_start, jex::count_after(ed)), "the text is saved");
         jex::clear_text(ed);
         require(load(ed, "out.txt"), "what was saved loads again");
-        require(run.text() == first, "a load, a save and a load give the same text");
+        const std::string second = run.text();
+        if (mode != 'W') {
+            require(second == first, "a load, a save and a load give the same text");
+        } else {
+            // Mode W marks the last blank before a soft line end as a soft one, which a load
+            // drops: of several blanks there, one is kept. Otherwise the text is the same, and
+            // from then on it stays the same.
+            require(soft_ends_trimmed(second) == soft_ends_trimmed(first),
+                    "a load, a save and a load give the same text");
+            jex::move_cursor_back_to(ed, f.text_start);
+            require(jex::save_range(ed, f.after_start, jex::count_after(ed)), "saved again");
+            jex::clear_text(ed);
+            require(load(ed, "out.txt") && run.text() == second,
+                    "a text saved and loaded once stays the same");
+        }
     }
 
     // Into a text that holds something already (when it fits): the file's text goes in at

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string others[jex::kMacroKeys];
         for (int k = 0; k < jex::kMacroKeys; ++k) others[k] = definition(area, k);
 
-        const bool stored = jex::macro_replace(area, n, reinterpret_cast<const uint8_t*>(keys.data()),
-                                               length, flag);
+        const bool stored = jex::macro_replace(
+            area, n, reinterpret_cast<const uint8_t*>(keys.data()), length, flag);
         jex::fuzz::check_macro_area(area);
         for (int k = 0; k < jex::kMacroKeys; ++k)
             if (k != n) require(definition(area, k) == others[k], "other keys stay as they were");

@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!key_file) {
         setup::read_printer_file(session);
-        const bool accepted = file.size() >= setup::kPrinterFileSize &&
-                              uint8_t(file[0]) == 0x01 && uint8_t(file[1]) == 0x10;
+        const bool accepted = file.size() >= setup::kPrinterFileSize && uint8_t(file[0]) == 0x01 &&
+                              uint8_t(file[1]) == 0x10;
         const jex::PrinterInstall& printer = session.working_block.printer;
         if (accepted)
-            require(std::memcmp(&printer, file.data() + setup::kPrinterFileHeader,
-                                sizeof printer) == 0,
-                    "a printer file sets the printer section");
+            require(
+                std::memcmp(&printer, file.data() + setup::kPrinterFileHeader, sizeof printer) == 0,
+                "a printer file sets the printer section");
         else
             require(std::memcmp(&printer, &before.printer, sizeof printer) == 0,
                     "a file refused changes nothing");

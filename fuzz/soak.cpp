@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/support/editor_driver.h"
 #include "editor/text/text_buffer.h"
+#include "fuzz/support/editor_driver.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr uint8_t kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD;
 constexpr uint8_t kPgUp = 0xC9, kPgDn = 0xD1, kHome = 0xC7, kEnd = 0xCF, kDel = 0xD3;
 constexpr uint8_t kAltD = 0xA0, kAltF = 0xA1, kAltT = 0x94;
 
-const char* const kWords[] = {"the",  "editor", "keeps",  "text", "in",    "one",   "block",
+const char* const kWords[] = {"the",  "editor", "keeps",  "text", "in",     "one",    "block",
                               "with", "a",      "gap",    "at",   "cursor", "spaces", "fold",
                               "into", "bytes",  "before", "them", "lines",  "end",    "soft"};
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
@@ -62,7 +62,7 @@ class KeyGenerator {
         if (r < 94) return put(out, {ctrl('I')});
         if (r < 95) return put(out, {ctrl('K'), 'S'}); // a save, in the sandbox
         if (r < 96) return put(out, {kAltF, 'o', 't', 'h', 'e', 'r', kCr}); // the second text
-        if (r < 98) return put(out, {' '}); // dismisses a message
+        if (r < 98) return put(out, {' '});                                 // dismisses a message
         return put(out, {kEsc, ' '});
     }
 

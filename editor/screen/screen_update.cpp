@@ -3,6 +3,8 @@
 // waiting, in which case it is put off until the type-ahead has been worked off.
 #include "editor/screen/screen_update.h"
 
+#include <algorithm>
+
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/line_drawing.h"
@@ -31,9 +33,11 @@ int settled_shift(int c, int s, int h, int columns) {
         h = next_shift_above(need);
     else if (h >= c)
         h = (c - 1) & 0xC0; // the cursor lies left of the window: a multiple of 64
-    // Keep the cursor on the screen even when the command's screen column was no good hint.
+    // Keep the cursor on the screen even when the command's screen column was no good hint,
+    // and never shift it off the left edge.
     if (c - h < 1) h = (c - 1) & ~(kShiftStep - 1);
-    while (c - h > columns && h + kShiftStep <= kLargestShift) h += kShiftStep;
+    while (c - h > columns && c - h > kShiftStep && h + kShiftStep <= kLargestShift)
+        h += kShiftStep;
     return h;
 }
 
@@ -124,7 +128,9 @@ void settle_view(Editor& ed) {
     const int s = f.cursor_screen_col > columns ? columns : f.cursor_screen_col;
     const int h = settled_shift(f.cursor_col, s, f.horizontal_shift, columns);
     f.horizontal_shift = uint8_t(h);
-    f.cursor_screen_col = uint8_t(f.cursor_col - h);
+    // A screen narrower than the shift's step of 32 columns cannot show every column: the
+    // cursor then keeps to the screen's right edge.
+    f.cursor_screen_col = uint8_t(std::min(f.cursor_col - h, columns));
 
     position_cursor(ed);
 

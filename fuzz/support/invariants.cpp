@@ -1,5 +1,6 @@
 #include "fuzz/support/invariants.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,15 +70,14 @@ void check_cursor(const Editor& ed, bool full) {
         const uint8_t* p = f.text() + f.text_start;
         const uint8_t* end = f.text() + f.before_end + 1;
         size_t lines = 1;
-        while (p < end && (p = static_cast<const uint8_t*>(
-                               std::memchr(p, kCR, size_t(end - p)))) != nullptr) {
+        while (p < end &&
+               (p = static_cast<const uint8_t*>(std::memchr(p, kCR, size_t(end - p)))) != nullptr) {
             ++lines;
             ++p;
         }
         require(f.line_number == lines, "line_number is 1 + the CRs before the cursor");
     }
-    require(f.cursor_row >= 1 && f.cursor_row <= cfg.screen_lines,
-            "cursor_row lies in the window");
+    require(f.cursor_row >= 1 && f.cursor_row <= cfg.screen_lines, "cursor_row lies in the window");
     require(f.cursor_row <= f.line_number, "no window row lies above line 1");
     const int column = column_counted(ed);
     require(column != 0, "no line before the cursor is longer than 254 columns");
@@ -85,7 +85,9 @@ void check_cursor(const Editor& ed, bool full) {
     require(f.horizontal_shift % 32 == 0, "horizontal_shift is a multiple of 32");
     require(f.cursor_screen_col >= 1 && f.cursor_screen_col <= cfg.screen_columns,
             "cursor_screen_col lies on the screen");
-    require(f.cursor_screen_col == f.cursor_col - f.horizontal_shift,
+    // (A screen narrower than the shift's step keeps the cursor at its right edge.)
+    require(f.cursor_screen_col ==
+                std::min(f.cursor_col - f.horizontal_shift, int(cfg.screen_columns)),
             "cursor_screen_col is the column less the shift");
 }
 

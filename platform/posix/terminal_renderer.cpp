@@ -278,6 +278,7 @@ void TerminalRenderer::update_row(int row) {
                    wanted_.begin() + std::ptrdiff_t(base + size_t(columns_)),
                    shown_.begin() + std::ptrdiff_t(base)))
         return;
+    insert_if_shifted(row);
     // The trailing run of equal blanks, which erase to end of line can clear at once.
     const uint32_t last = wanted_[base + size_t(columns_) - 1];
     int trailing = columns_;
@@ -301,6 +302,34 @@ void TerminalRenderer::update_row(int row) {
         }
         put_cell(row, col);
     }
+}
+
+// A character typed into a line moves the rest of the row right by one cell: the terminal
+// inserts a cell there (ich1) instead of being sent the whole rest of the row again. Done when
+// every cell after the first changed one is wanted as the cell before it is shown, and enough
+// of them differ to pay for the sequence; the inserted cell is then written as any other.
+void TerminalRenderer::insert_if_shifted(int row) {
+    constexpr int kWorthFrom = 4; // changed cells behind the first that make it pay
+    const std::string& insert =
+        !caps_.insert_char1.empty() ? caps_.insert_char1 : expanded(caps_.insert_char, 1);
+    if (insert.empty()) return;
+    const size_t base = size_t(row) * size_t(columns_);
+    int first = 0;
+    while (first < columns_ && shown_[base + size_t(first)] == wanted_[base + size_t(first)])
+        ++first;
+    int changed = 0;
+    for (int col = first + 1; col < columns_; ++col) {
+        const uint32_t before = shown_[base + size_t(col) - 1];
+        if (before == kUnknownCell || wanted_[base + size_t(col)] != before) return;
+        if (shown_[base + size_t(col)] != wanted_[base + size_t(col)]) ++changed;
+    }
+    if (changed < kWorthFrom) return;
+    move_to(row, first);
+    out_ += insert;
+    std::copy_backward(shown_.begin() + std::ptrdiff_t(base + size_t(first)),
+                       shown_.begin() + std::ptrdiff_t(base + size_t(columns_) - 1),
+                       shown_.begin() + std::ptrdiff_t(base + size_t(columns_)));
+    shown_[base + size_t(first)] = kUnknownCell; // a blank in whatever colours the terminal took
 }
 
 // Whether erasing from `col` to the end of the row costs less than writing its changed cells.

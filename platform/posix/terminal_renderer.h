@@ -74,6 +74,7 @@ class TerminalRenderer {
     bool send_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     void update_row(int row);
+    void insert_if_shifted(int row);
     bool erase_is_cheaper(int row, int col) const;
     void put_cell(int row, int col);
     void write_glyph(size_t i);

@@ -406,6 +406,35 @@ TEST_P(EveryTerminal, RowsMovedWithoutABiosScrollAreFound) {
     }
 }
 
+// A character inserted into a row moves the rest of it right: the terminal inserts a cell where
+// it can, and the row ends up right everywhere, its unchanged tail included.
+TEST_P(EveryTerminal, CharacterInsertedIntoARow) {
+    const std::string line = "a line of text that is long enough to be worth shifting";
+    struct Case {
+        std::string before, after;
+        int at;
+    };
+    const Case cases[] = {
+        {line, line.substr(0, 7) + "x" + line.substr(7), 7}, // typed in the middle
+        {line, "x" + line, 0},                               // at the start of the row
+        {line + std::string(10, ' ') + "<", "x" + line + std::string(10, ' ') + "<", 0},
+        {std::string(79, 'b'), "x" + std::string(79, 'b'), 0}, // the row's last cell
+    };
+    for (const Case& c : cases) {
+        fill_row(5, ' ', 0x07);
+        put(5, 0, c.before, 0x07);
+        flush();
+        fill_row(5, ' ', 0x07);
+        put(5, 0, c.after, 0x07);
+        display_->set_cursor_position(5, uint8_t(c.at + 1));
+        const std::string bytes = flush();
+        EXPECT_EQ(mismatch(), "") << c.after;
+        if (std::string(GetParam().term).rfind("xterm", 0) == 0) {
+            EXPECT_LT(bytes.size(), 20u) << c.after;
+        }
+    }
+}
+
 TEST_F(DisplayTest, TypingAndCursorMovesCostAlmostNothing) {
     open("xterm-256color", Colours::sixteen);
     for (int row = 1; row < 24; ++row)
