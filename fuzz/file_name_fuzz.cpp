@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(answer.find(name) != std::string::npos, "a name is a part of the answer");
 
     // The name alone reads back as itself, and with a blank and a mode letter sets that
-    // mode; but for "/" and a mode letter, which at the start of an answer only sets the mode.
-    if (name.size() == 2 && name[0] == '/' && valid_mode(uint8_t(name[1] & ~0x20))) return 0;
+    // mode; but for a name that ends in "/" and a mode letter, which is read as the mode.
+    const size_t n = name.size();
+    if (n >= 2 && name[n - 2] == '/' && valid_mode(uint8_t(name[n - 1] & ~0x20))) return 0;
     const uint8_t mode = ed.cfg.default_file_mode;
     ed.active.file_name = "other";
     require(jex::parse_file_name(ed, name), "a name taken parses again");

@@ -30,15 +30,16 @@ bool is_mode_slash(const std::string& s, size_t i) {
 
 bool parse_file_name(Editor& ed, const std::string& answer) {
     std::string s = answer.substr(0, answer.find('\0'));
-    // "/W" alone sets the mode and keeps the name.
-    if (!s.empty() && is_mode_slash(s, 0)) {
-        ed.cfg.default_file_mode = upper_case(s[1]);
-        return true;
-    }
     while (!s.empty() && s.back() == ' ') s.pop_back();
     if (s.empty()) return false; // empty, or blanks only
 
     const size_t start = s.find_first_not_of(' ');
+    // "/W" alone sets the mode and keeps the name; so it does after blanks, which would
+    // otherwise leave an empty name in place of the text's own.
+    if (is_mode_slash(s, start)) {
+        ed.cfg.default_file_mode = upper_case(s[start + 1]);
+        return true;
+    }
     size_t end = start;
     while (end < s.size() && s[end] != ' ' && !is_mode_slash(s, end)) ++end;
     uint8_t mode = 0;

@@ -44,6 +44,9 @@ struct SignalExit {
     volatile sig_atomic_t exit_length = 0;
     volatile sig_atomic_t resize_fd = -1; // the self-pipe's writing end
     volatile sig_atomic_t hangup_signal = 0;
+    // Set by SIGWINCH: the self-pipe is read only when it is, so that the check the editor
+    // makes at every key costs no system call.
+    volatile sig_atomic_t resize_seen = 0;
     bool installed[kSignalCount] = {};
     struct sigaction previous[kSignalCount] = {};
     bool hangup_installed[kHangupCount] = {};
@@ -92,6 +95,7 @@ void wake(char what) {
 
 void on_resize(int) {
     const int saved_errno = errno;
+    g_signal_exit.resize_seen = 1;
     wake(kResizeByte);
     errno = saved_errno;
 }
@@ -234,7 +238,9 @@ void TerminalMode::set_exit_bytes(const std::string& bytes) {
 }
 
 bool TerminalMode::take_resize() {
-    if (resize_pipe_[0] < 0) return false;
+    if (resize_pipe_[0] < 0 || g_signal_exit.resize_seen == 0) return false;
+    // A resize signalled from here on leaves its flag and its byte for the next call.
+    g_signal_exit.resize_seen = 0;
     bool changed = false;
     char buffer[64];
     ssize_t n;

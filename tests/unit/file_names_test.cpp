@@ -41,7 +41,9 @@ TEST_F(ParseFileName, NamesAndModeLetters) {
         {"/w/notes.txt", true, "/w/notes.txt", 'A'}, // a directory named w
         {"docs/a/x", true, "docs/a/x", 'A'},         // "/a" not at the end: a directory
         {"notes.txt/x", true, "notes.txt/x", 'A'},
-        {" /w", true, "", 'W'}, // the command tail of "jex /w": no name, mode W
+        // Blanks before: still only the mode (the command tail of "jex /w" is " /w", and the
+        // text stays unnamed as it starts); the name is never emptied.
+        {" /w", true, "old.txt", 'W'},
         {"notes.txt /w", false, "old.txt", 'A'},
         {"notes.txt x", false, "old.txt", 'A'},
         {"my file.txt", false, "old.txt", 'A'},
