@@ -6,7 +6,10 @@
 //     soak [KEYS] [SEED]
 //
 // Build it in the sanitizer build (build-asan/fuzz/soak) to run it under ASan and UBSan.
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,12 +40,19 @@ const char* const kWords[] = {"the",  "editor", "keeps",  "text", "in",     "one
                               "into", "bytes",  "before", "them", "lines",  "end",    "soft"};
 constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
 
+// The 60 KB document takes about 48 KB of text store (blanks fold into the bytes before them).
+constexpr size_t kLeast = 44000;
+constexpr size_t kMost = 58000;
+
 class KeyGenerator {
   public:
     explicit KeyGenerator(uint32_t seed) : random_(seed) {}
 
-    // The keys of one action, chosen by weight.
-    void next(Keys& out) {
+    // The keys of one action, chosen by weight; with a text of `stored` bytes, more typing
+    // when it has shrunk and more erasing when it has grown, so that it stays near its size.
+    void next(Keys& out, size_t stored) {
+        if (stored < kLeast && pick(3) == 0) return word(out);
+        if (stored > kMost && pick(3) == 0) return erase(out);
         const int r = pick(100);
         if (r < 22) return word(out);
         if (r < 26) return put(out, {kCr});
@@ -202,22 +212,29 @@ int main(int argc, char** argv) {
     options.full_check_every = 64;
     EditorDriver driver(options, document(seed));
     KeyGenerator generator(seed);
-    jex::fuzz::KeyFilter filter;
-    Keys keys;
-    while (long(keys.size()) < total) {
-        Keys action;
-        generator.next(action);
-        for (const uint8_t k : action) keys.push_back(filter.pass(k));
-    }
-    keys.resize(size_t(total));
+    long typed = 0;
+    size_t least = SIZE_MAX, most = 0;
 
     const auto started = std::chrono::steady_clock::now();
-    driver.run(keys);
+    driver.run([&](Keys& keys) {
+        if (typed >= total) return false;
+        const jex::Editor& ed = driver.ed();
+        const size_t stored = size_t(jex::count_before(ed) + jex::count_after(ed));
+        if (ed.active.file_name == "text.txt") { // not the second text, which Alt-F opens
+            least = std::min(least, stored);
+            most = std::max(most, stored);
+        }
+        generator.next(keys, stored);
+        typed += long(keys.size());
+        return true;
+    });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%ld keys, %ld commands in %.1f s: %.0f keys/s; text %zu bytes%s\n", total,
-                driver.commands(), seconds, double(total) / seconds,
-                size_t(jex::count_before(driver.ed()) + jex::count_after(driver.ed())),
+    std::printf("%ld keys, %ld commands in %.1f s: %.0f keys/s; the text's store held %zu to %zu "
+                "bytes%s\n",
+                typed, driver.commands(), seconds, double(typed) / seconds, least, most,
                 driver.ended() ? " (the editor ended)" : "");
+    if (std::getenv("SOAK_SCREEN") != nullptr)
+        for (int r = 0; r < 25; ++r) std::printf("%s\n", driver.platform.row_text(r).c_str());
     return 0;
 }

@@ -29,8 +29,14 @@ uint8_t control_of(uint8_t key) {
 
 bool SandboxPlatform::console_poll(uint8_t& byte) {
     if (on_poll) on_poll();
+    if (script.empty() && refill) refill();
     if (script.empty() && --polls_left_after_script < 0) throw test::ScriptFinished{};
     return TestPlatform::console_poll(byte);
+}
+
+bool SandboxPlatform::wait_for_input(int timeout_ms) {
+    if (script.empty() && refill) refill();
+    return TestPlatform::wait_for_input(timeout_ms);
 }
 
 int SandboxPlatform::open_read(const std::string& name) {
@@ -63,7 +69,8 @@ uint8_t KeyFilter::pass(uint8_t key) {
     const uint8_t c = control_of(key);
     // ^KE erase, ^KP print, ^KQ quit, ^KX save and exit; ESC and a key the ESC table lacks
     // goes to the ^K table.
-    const bool k_command = key < 0x80 && (c == 0x05 || c == 0x10 || c == 0x11 || c == 0x18);
+    const bool k_command = key < 0x80 && (c == 0x05 || c == 0x10 || c == 0x11 || c == 0x18 ||
+                                          (keep_text_ && (c == 0x0C || c == 0x0E)));
     const bool shell = key == kAltS || (after_alt && key < 0x80 && c == 0x13);
     uint8_t passed = key;
     if (shell || ((after_k || after_esc) && k_command)) passed = kHarmless;
@@ -102,11 +109,29 @@ void EditorDriver::check_between_commands() {
     check_cursor(*editor_, full);
 }
 
-// The command loop of editor/core/command_loop.cpp, pass for pass, with the checks between
-// the commands.
 void EditorDriver::run(const std::vector<uint8_t>& keys) {
     if (ended_) return;
     for (const uint8_t key : keys) platform.type_key(key);
+    loop();
+}
+
+void EditorDriver::run(const std::function<bool(std::vector<uint8_t>&)>& more) {
+    if (ended_) return;
+    KeyFilter filter(true);
+    bool done = false;
+    platform.refill = [&] {
+        std::vector<uint8_t> keys;
+        while (!done && keys.empty()) done = !more(keys);
+        for (const uint8_t key : keys) platform.type_key(filter.pass(key));
+        return !keys.empty();
+    };
+    loop();
+    platform.refill = nullptr;
+}
+
+// The command loop of editor/core/command_loop.cpp, pass for pass, with the checks between
+// the commands; it ends when the keys are used up or the editor ends.
+void EditorDriver::loop() {
     platform.polls_left_after_script = 10000;
     Editor& ed = *editor_;
     try {

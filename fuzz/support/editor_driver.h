@@ -23,9 +23,12 @@ class SandboxPlatform : public test::TestPlatform {
     using TestPlatform::TestPlatform;
 
     std::function<void()> on_poll; // called at every key poll
+    // Called when the scripted keys are used up: it may type more; false when it has none.
+    std::function<bool()> refill;
     long polls_left_after_script = 10000;
 
     bool console_poll(uint8_t& byte) override;
+    bool wait_for_input(int timeout_ms) override;
 
     int open_read(const std::string& name) override;
     bool remove_file(const std::string& name) override;
@@ -54,9 +57,13 @@ struct DriverOptions {
 // after a prefix that would make it one of those commands becomes a harmless one.
 class KeyFilter {
   public:
+    // With `keep_text`, also the commands that put another text in the text's place (^KL) or
+    // rename it (^KN).
+    explicit KeyFilter(bool keep_text = false) : keep_text_(keep_text) {}
     uint8_t pass(uint8_t key);
 
   private:
+    bool keep_text_;
     uint8_t previous_ = 0;
     uint8_t before_previous_ = 0;
 };
@@ -69,6 +76,10 @@ class EditorDriver {
     // Types the keys (KeyCodes) and runs the command loop until they are used up or the
     // editor ends; the checks run throughout.
     void run(const std::vector<uint8_t>& keys);
+    // The same with keys typed as the editor comes to want them: `more` adds the keys of the
+    // next action (they pass the KeyFilter, which keeps the text in place) and returns false
+    // once there are no more.
+    void run(const std::function<bool(std::vector<uint8_t>&)>& more);
 
     Editor& ed() { return *editor_; }
     long commands() const { return commands_; }
@@ -78,6 +89,7 @@ class EditorDriver {
 
   private:
     void check_between_commands();
+    void loop();
 
     DriverOptions options_;
     SettingsImage settings_ = shipped_settings();

@@ -100,6 +100,21 @@ TEST(EmergencySave, AFileWhoseDirectoryTakesNoFileIsSavedInTheStartDirectory) {
     EXPECT_EQ(run.platform.read_file("notes.txt.SAV"), "kept");
 }
 
+TEST(EmergencySave, AFileThatCannotBeWrittenWholeIsRemovedAndTheTextGoesElsewhere) {
+    EditorRun run;
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    run.platform.write_file("sub/notes.txt", "some text\n");
+    run.platform.type("S");
+    run.start("sub/notes.txt");
+    run.platform.faults.write_budget = 3; // the first write stops short: a disk that is full
+    run.platform.hangup = true;
+    run.resume();
+    ASSERT_TRUE(run.exited);
+    EXPECT_FALSE(run.platform.file_exists("sub/notes.txt.SAV"));
+    EXPECT_EQ(run.platform.read_file("notes.txt.SAV"), "Some text\n");
+    EXPECT_EQ(run.platform.read_file("sub/notes.txt"), "some text\n");
+}
+
 TEST(EmergencySave, ALongReplaceEndsAtItsNextPoll) {
     EditorRun run;
     std::string file;
