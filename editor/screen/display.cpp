@@ -256,26 +256,33 @@ void draw_rule_line(Editor& ed) {
     highlight_off(ed);
 }
 
-bool scroll_device_up(Editor& ed) {
-    if (!ibm_display(ed)) {
-        move_to(ed, first_text_row(ed), 0);
-        return send_code(ed, &ed.codes.term_delete_line.count);
-    }
+namespace {
+
+// One line of the window's rectangle up or down: the BIOS scroll, or the terminal's delete or
+// insert line at the window's first row (false when the terminal has no such string).
+bool scroll_device(Editor& ed, bool up) {
     const uint8_t top = first_text_row(ed);
-    ed.sys.scroll_up(top, 0, last_window_row(ed), uint8_t(ed.cfg.screen_columns - 1),
-                     ed.cfg.normal_attribute);
+    if (!ibm_display(ed)) {
+        move_to(ed, top, 0);
+        return send_code(ed,
+                         up ? &ed.codes.term_delete_line.count : &ed.codes.term_insert_line.count);
+    }
+    const uint8_t right = uint8_t(ed.cfg.screen_columns - 1);
+    if (up)
+        ed.sys.scroll_up(top, 0, last_window_row(ed), right, ed.cfg.normal_attribute);
+    else
+        ed.sys.scroll_down(top, 0, last_window_row(ed), right, ed.cfg.normal_attribute);
     return true;
 }
 
+} // namespace
+
+bool scroll_device_up(Editor& ed) {
+    return scroll_device(ed, true);
+}
+
 bool scroll_device_down(Editor& ed) {
-    if (!ibm_display(ed)) {
-        move_to(ed, first_text_row(ed), 0);
-        return send_code(ed, &ed.codes.term_insert_line.count);
-    }
-    const uint8_t top = first_text_row(ed);
-    ed.sys.scroll_down(top, 0, last_window_row(ed), uint8_t(ed.cfg.screen_columns - 1),
-                       ed.cfg.normal_attribute);
-    return true;
+    return scroll_device(ed, false);
 }
 
 } // namespace jex

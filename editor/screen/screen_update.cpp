@@ -203,9 +203,14 @@ void echo_char(Editor& ed, uint8_t c) {
     echo(ed, c);
 }
 
-void scroll_window_up(Editor& ed) {
+namespace {
+
+// Moves the window's contents one line; what the scroll uncovered is drawn by the redraw_line
+// request (a full redraw where the device could not scroll).
+void scroll_window(Editor& ed, bool (*scroll_device)(Editor&)) {
     if (!ibm_display(ed)) {
         draw_pending_line(ed);
+        // The terminal's insert and delete line would also move the frozen part of a split.
         if (ed.display.window_split) {
             request_redraw(ed, redraw_all);
             return;
@@ -214,21 +219,17 @@ void scroll_window_up(Editor& ed) {
         request_redraw(ed, redraw_all);
         return;
     }
-    request_redraw(ed, scroll_device_up(ed) ? redraw_line : redraw_all);
+    request_redraw(ed, scroll_device(ed) ? redraw_line : redraw_all);
+}
+
+} // namespace
+
+void scroll_window_up(Editor& ed) {
+    scroll_window(ed, scroll_device_up);
 }
 
 void scroll_window_down(Editor& ed) {
-    if (!ibm_display(ed)) {
-        draw_pending_line(ed);
-        if (ed.display.window_split) {
-            request_redraw(ed, redraw_all);
-            return;
-        }
-    } else if (ed.display.output_suppressed) {
-        request_redraw(ed, redraw_all);
-        return;
-    }
-    request_redraw(ed, scroll_device_down(ed) ? redraw_line : redraw_all);
+    scroll_window(ed, scroll_device_down);
 }
 
 } // namespace jex
