@@ -147,7 +147,7 @@ void exit_editor(Editor& ed) {
     ed.io_buffer = {};
     if (ibm_display(ed)) clear_screen(ed);
     ed.sys.leave_editor_mode();
-    if (!ibm_display(ed)) send_code(ed, &ed.codes.term_exit.count);
+    if (!ibm_display(ed)) send_code(ed, ed.codes.term_exit);
     ed.sys.exit_process(0);
     std::abort(); // exit_process does not return; the call is virtual, so say so here
 }

@@ -119,10 +119,11 @@ void put_blanks(Editor& ed, int n) {
     }
 }
 
-bool send_code(Editor& ed, const uint8_t* byte_string) {
-    const uint8_t count = byte_string[0];
+bool send_code(Editor& ed, const uint8_t* byte_string, int capacity) {
+    // A count above the string's capacity (a hand-patched executable) sends only its slots.
+    const int count = byte_string[0] < capacity ? byte_string[0] : capacity;
     if (count == 0) return false;
-    ed.sys.console_write(byte_string + 1, count);
+    ed.sys.console_write(byte_string + 1, size_t(count));
     return true;
 }
 
@@ -130,14 +131,14 @@ void highlight_on(Editor& ed) {
     if (ibm_display(ed))
         ed.display.current_attribute = ed.cfg.highlight_attribute;
     else
-        send_code(ed, &ed.codes.term_highlight_on.count);
+        send_code(ed, ed.codes.term_highlight_on);
 }
 
 void highlight_off(Editor& ed) {
     if (ibm_display(ed))
         ed.display.current_attribute = ed.cfg.normal_attribute;
     else
-        send_code(ed, &ed.codes.term_highlight_off.count);
+        send_code(ed, ed.codes.term_highlight_off);
 }
 
 void move_to(Editor& ed, uint8_t row, uint8_t col) {
@@ -150,7 +151,7 @@ void move_to(Editor& ed, uint8_t row, uint8_t col) {
     uint8_t* slots = ed.codes.term_cursor_address.bytes;
     put_address_digits(slots + 2, uint8_t(row + 1));
     put_address_digits(slots + 5, uint8_t(col + 1));
-    send_code(ed, &ed.codes.term_cursor_address.count);
+    send_code(ed, ed.codes.term_cursor_address);
 }
 
 uint8_t room(const Editor& ed) {
@@ -162,15 +163,16 @@ uint8_t room(const Editor& ed) {
 }
 
 void clear_to_eol(Editor& ed, uint8_t k) {
-    if (k == 0) return;
+    // k is `room` as found: 0 stands for 256, a whole free row of a 255-column screen.
+    const int count = (k == 0 ? 256 : k) - 1;
     if (ibm_display(ed)) {
         const uint16_t kept = ed.display.output_offset;
-        put_blanks(ed, k - 1);
+        put_blanks(ed, count);
         ed.display.output_offset = kept;
         return;
     }
-    if (send_code(ed, &ed.codes.term_clear_eol.count)) return;
-    int blanks = k - 1;
+    if (send_code(ed, ed.codes.term_clear_eol)) return;
+    int blanks = count;
     if (ed.display.addressed_row == last_window_row(ed) && blanks > 0) --blanks;
     for (int i = 0; i < blanks; ++i) put_char(ed, ' ');
     for (int i = 0; i < blanks; ++i) put_char(ed, kBackspace);
@@ -179,7 +181,7 @@ void clear_to_eol(Editor& ed, uint8_t k) {
 void clear_screen(Editor& ed) {
     ed.redraw.status_numbers_known = false;
     if (!ibm_display(ed)) {
-        send_code(ed, &ed.codes.term_clear_screen.count);
+        send_code(ed, ed.codes.term_clear_screen);
         return;
     }
     uint8_t* v = video(ed);
@@ -264,8 +266,7 @@ bool scroll_device(Editor& ed, bool up) {
     const uint8_t top = first_text_row(ed);
     if (!ibm_display(ed)) {
         move_to(ed, top, 0);
-        return send_code(ed,
-                         up ? &ed.codes.term_delete_line.count : &ed.codes.term_insert_line.count);
+        return send_code(ed, up ? ed.codes.term_delete_line : ed.codes.term_insert_line);
     }
     const uint8_t right = uint8_t(ed.cfg.screen_columns - 1);
     if (up)

@@ -8,13 +8,17 @@
 
 namespace jex {
 
-bool ibm_display(const Editor& ed);  // cfg.ibm_pc != 0
-uint8_t first_text_row(const Editor& ed);  // 1, or 2 while the ruler is shown
+bool ibm_display(const Editor& ed);       // cfg.ibm_pc != 0
+uint8_t first_text_row(const Editor& ed); // 1, or 2 while the ruler is shown
 
 void put_char(Editor& ed, uint8_t c);
 void put_chars(Editor& ed, const uint8_t* s, int n);
 void put_blanks(Editor& ed, int n);
-bool send_code(Editor& ed, const uint8_t* byte_string);  // count byte, then the bytes
+// A control string: its count byte, then at most `capacity` bytes; false when it is absent.
+bool send_code(Editor& ed, const uint8_t* byte_string, int capacity);
+template <int N> bool send_code(Editor& ed, const ByteString<N>& code) {
+    return send_code(ed, &code.count, N);
+}
 void highlight_on(Editor& ed);
 void highlight_off(Editor& ed);
 void move_to(Editor& ed, uint8_t row, uint8_t col);
@@ -37,4 +41,4 @@ void draw_rule_line(Editor& ed);
 bool scroll_device_up(Editor& ed);
 bool scroll_device_down(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

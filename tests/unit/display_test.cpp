@@ -85,6 +85,36 @@ TEST(DisplayAt255Columns, DisplayTextFillsTheWholeRow) {
     }
 }
 
+// The same 8-bit room of 256 (held as 0) clears the whole row, with the string or without it.
+TEST(DisplayAt255Columns, ClearToEndOfLineFromColumnZeroClearsTheRow) {
+    {
+        EditorRun run(255, 3);
+        run.settings.config.screen_columns = 255;
+        Editor& ed = run.ed();
+        const uint8_t full[] = {0x80, 255, 0};
+        put_text_line(ed, full); // fills row 0 and leaves row 1 to be cleared
+        std::fill(run.platform.video.begin(), run.platform.video.end(), uint8_t('x'));
+        move_to(ed, 1, 0);
+        clear_to_eol(ed, room(ed));
+        EXPECT_EQ(run.row(1), std::string(255, ' '));
+        EXPECT_EQ(ed.display.output_offset, 2 * 255);
+    }
+    for (const bool with_string : {true, false}) {
+        EditorRun run(255, 3);
+        run.settings.config.ibm_pc = kNo;
+        run.settings.config.screen_columns = 255;
+        if (!with_string) run.settings.screen.term_clear_eol.count = 0;
+        Editor& ed = run.ed();
+        move_to(ed, 3, 0);
+        put_text_line(ed, reinterpret_cast<const uint8_t*>(""));
+        run.platform.terminal.clear();
+        clear_to_eol(ed, room(ed));
+        const std::string sent(run.platform.terminal.begin(), run.platform.terminal.end());
+        EXPECT_EQ(sent, with_string ? kEsc + "[0K" : std::string(255, ' ') + std::string(255, '\b'))
+            << with_string;
+    }
+}
+
 TEST_F(Display, CursorAddressingWritesTheDigitSlots) {
     use_terminal();
     struct Case {
@@ -184,10 +214,15 @@ TEST_F(Display, HighlightingOnBothDisplaysAndAbsentStrings) {
 
     use_terminal();
     run.settings.screen.term_highlight_off.count = 0;
-    EXPECT_TRUE(send_code(ed, &run.settings.screen.term_highlight_on.count));
-    EXPECT_FALSE(send_code(ed, &run.settings.screen.term_highlight_off.count));
+    EXPECT_TRUE(send_code(ed, run.settings.screen.term_highlight_on));
+    EXPECT_FALSE(send_code(ed, run.settings.screen.term_highlight_off));
     highlight_off(ed);
     EXPECT_EQ(sent(), kEsc + "[7m");
+
+    // A count byte above the string's capacity sends no byte beyond its slots.
+    run.settings.screen.term_highlight_on.count = 200;
+    highlight_on(ed);
+    EXPECT_EQ(sent(), kEsc + "[7m" + kEsc + "[7m");
 }
 
 TEST_F(Display, ClearScreenBlanksEveryRowAndHomesTheCursor) {
