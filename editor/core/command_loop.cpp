@@ -105,6 +105,7 @@ void command_loop(Editor& ed) {
                 place_cursor(ed);
                 ed.prompt.open_prompt = nullptr; // every prompt has had its answer
                 ed.prompt.open_error = false;
+                ed.prompt.open_screen = nullptr;
                 const uint8_t key = get_key_idle(ed);
                 ed.error = error_none;
                 ed.redraw.redraw_level = redraw_none;

@@ -141,12 +141,17 @@ struct RedrawState {
 struct PromptState {
     uint8_t prompt_buffer[kPromptBufferSize] = {};
     uint8_t input_limit = 66;
-    // What waits on the message row: a prompt and the length of the answer typed so far, or
-    // an error message until ESC or a blank. A new terminal size repaints the screen, and then
-    // they are shown again. The command loop forgets both before it takes the next command key.
+    // What waits for a key: a prompt on the message row and the length of the answer typed so
+    // far, or an error message until ESC or a blank; and a screen drawn over the window (help,
+    // memory report, listing, zap, the Chg question), with the function that draws it again and
+    // the help page shown (its prefix key, 0 for the main screen). A new terminal size repaints
+    // the screen, and then they are shown again. The command loop forgets them all before it
+    // takes the next command key.
     const char* open_prompt = nullptr;
     int open_answer_length = 0;
     bool open_error = false;
+    void (*open_screen)(Editor& ed) = nullptr;
+    uint8_t open_help_page = 0;
 };
 
 // Output suppression switches of quiet playback, reform and replace-all.

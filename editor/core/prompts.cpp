@@ -135,19 +135,20 @@ void reshow_message_row(Editor& ed) {
     PromptState& p = ed.prompt;
     if (p.open_error) {
         draw_error_message(ed);
-        place_cursor(ed);
+    } else if (p.open_prompt != nullptr) {
+        const int length = p.open_answer_length;
+        show_prompt(ed, p.open_prompt);
+        // show_prompt leaves the output position right after the prompt, where the answer goes.
+        for (int i = 0; i < length; ++i) echo_answer_char(ed, p.prompt_buffer[i]);
+        p.open_answer_length = length;
+        if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    }
+    // A waiting screen goes over them and puts the cursor where it had it.
+    if (p.open_screen != nullptr) {
+        p.open_screen(ed);
         return;
     }
-    if (p.open_prompt == nullptr) {
-        place_cursor(ed);
-        return;
-    }
-    const int length = p.open_answer_length;
-    show_prompt(ed, p.open_prompt);
-    // show_prompt leaves the output position right after the prompt, where the answer goes.
-    for (int i = 0; i < length; ++i) echo_answer_char(ed, p.prompt_buffer[i]);
-    p.open_answer_length = length;
-    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    if (p.open_error || p.open_prompt == nullptr) place_cursor(ed);
 }
 
 bool ask_abandon(Editor& ed) {

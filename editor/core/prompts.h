@@ -33,7 +33,8 @@ bool ask_abandon(Editor& ed);
 
 // After the screen was repainted for a new terminal size: the prompt that waits for its answer
 // and the answer typed so far are shown again, the cursor behind them; or the error message
-// that waits for ESC or a blank. Otherwise the cursor is put back in the text.
+// that waits for ESC or a blank. Then a screen that waits (open_screen) is drawn again, and it
+// places the cursor. Otherwise the cursor is put back in the text.
 void reshow_message_row(Editor& ed);
 // The message of the pending error code on the message row, highlighted.
 void draw_error_message(Editor& ed);

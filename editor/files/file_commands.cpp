@@ -21,6 +21,7 @@ namespace {
 constexpr uint8_t kLineEnd[] = {kCR, 0};
 constexpr uint8_t kMore[] = {'.', '.', '.', kCR, 0};
 constexpr uint8_t kNothing[] = {0};
+constexpr char kDirectoryPrompt[] = "Directory path: ";
 
 // One character of a name from the directory: control codes show as the character 40h
 // higher, highlighted, as in the text window; bytes of 80h and above as "?". So a name never
@@ -61,9 +62,11 @@ void restore_file_record(Editor& ed) {
     ed.backup_on_save = ed.saved_file_record.backup_on_save;
 }
 
-void directory(Editor& ed) {
-    show_prompt(ed, "Directory path: ");
-    read_line(ed);
+namespace {
+
+// The listing of the directory path answered (in prompt_buffer), from the row below the
+// message row, and its rule line; false when the directory cannot be read.
+bool show_listing(Editor& ed) {
     std::string path(reinterpret_cast<const char*>(ed.prompt.prompt_buffer));
     path += path.empty() || path.back() == '/' ? "*.*" : "/*.*";
 
@@ -79,10 +82,7 @@ void directory(Editor& ed) {
                                                        : path.substr(0, slash);
     const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
     const auto names = ed.sys.list_directory(dir);
-    if (!names) {
-        set_error(ed, error_general);
-        return;
-    }
+    if (!names) return false;
     bool cut_short = false;
     for (const std::string& name : *names) {
         if (!dos_pattern_match(pattern, name)) continue;
@@ -100,8 +100,31 @@ void directory(Editor& ed) {
     }
     if (!cut_short && entries_left != per_row) put_text(ed, kLineEnd);
     draw_rule_line(ed);
+    return true;
+}
+
+// After a new terminal size the directory is read again and listed in the new width.
+void reshow_listing(Editor& ed) {
+    if (!show_listing(ed)) draw_rule_line(ed);
+}
+
+} // namespace
+
+void directory(Editor& ed) {
+    show_prompt(ed, kDirectoryPrompt);
+    const int length = read_line(ed);
+    if (!show_listing(ed)) {
+        set_error(ed, error_general);
+        return;
+    }
     request_redraw(ed, redraw_all);
+    // The path stays on the message row above the listing while it waits.
+    ed.prompt.open_prompt = kDirectoryPrompt;
+    ed.prompt.open_answer_length = length;
+    ed.prompt.open_screen = reshow_listing;
     wait_esc_or_space(ed);
+    ed.prompt.open_prompt = nullptr;
+    ed.prompt.open_screen = nullptr;
 }
 
 void erase_file(Editor& ed) {

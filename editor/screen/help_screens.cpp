@@ -118,21 +118,41 @@ const char* const* page_for(uint8_t key) {
     }
 }
 
+// The help screen shown: the main screen, or the page of open_help_page.
+void show_help(Editor& ed) {
+    const char* const* page = page_for(ed.prompt.open_help_page);
+    if (page == nullptr) {
+        show_rows(ed, kMainScreen, int(std::size(kMainScreen)));
+        return;
+    }
+    show_rows(ed, page, kPageRows);
+    draw_rule_line(ed);
+}
+
+// After a new terminal size; the cursor goes below the main screen, as a page puts it.
+void reshow_help(Editor& ed) {
+    show_help(ed);
+    if (page_for(ed.prompt.open_help_page) == nullptr && ibm_display(ed))
+        show_hw_cursor(ed, ed.display.output_offset);
+}
+
 } // namespace
 
 void help_screens(Editor& ed) {
-    show_rows(ed, kMainScreen, int(std::size(kMainScreen)));
+    ed.prompt.open_help_page = 0;
+    ed.prompt.open_screen = reshow_help;
+    show_help(ed);
     for (;;) {
         // K, k and ^K are one key, and "[" counts as ESC.
         const uint8_t key = to_control(get_key(ed));
         if (key == ' ') break;
-        const char* const* page = page_for(key);
-        if (page == nullptr) continue;
-        show_rows(ed, page, kPageRows);
-        draw_rule_line(ed);
+        if (page_for(key) == nullptr) continue;
+        ed.prompt.open_help_page = key;
+        show_help(ed);
         wait_esc_or_space(ed);
         break;
     }
+    ed.prompt.open_screen = nullptr;
     request_redraw(ed, redraw_all);
 }
 

@@ -48,10 +48,8 @@ void append_number(uint8_t*& out, uint16_t value) {
     out += 5;
 }
 
-} // namespace
-
-void memory_info(Editor& ed) {
-    pack_spaces(ed);
+// The report's two rows below the status line, and its rule line.
+void show_memory_report(Editor& ed) {
     const FileState& f = ed.active;
     const uint16_t free = free_space(ed);
     const uint16_t used = uint16_t((f.text_end + 1 - f.text_start) - free);
@@ -76,7 +74,16 @@ void memory_info(Editor& ed) {
     move_to(ed, first_text_row(ed), 0);
     put_highlighted_line(ed, text);
     draw_rule_line(ed);
+}
+
+} // namespace
+
+void memory_info(Editor& ed) {
+    pack_spaces(ed);
+    show_memory_report(ed);
+    ed.prompt.open_screen = show_memory_report;
     wait_esc_or_space(ed);
+    ed.prompt.open_screen = nullptr;
     request_redraw(ed, redraw_all);
 }
 

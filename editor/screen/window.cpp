@@ -37,6 +37,12 @@ void end_split(Editor& ed) {
     if (ed.display.window_split) toggle_window_split(ed);
 }
 
+// The zap screen: nothing on it, not even the cursor.
+void blank_screen(Editor& ed) {
+    clear_screen(ed);
+    if (ibm_display(ed)) hide_hw_cursor(ed);
+}
+
 } // namespace
 
 void toggle_window_split(Editor& ed) {
@@ -72,9 +78,10 @@ void toggle_window_split(Editor& ed) {
 
 void zap_screen(Editor& ed) {
     end_split(ed);
-    clear_screen(ed);
-    if (ibm_display(ed)) hide_hw_cursor(ed);
+    blank_screen(ed);
+    ed.prompt.open_screen = blank_screen;
     wait_esc_or_space(ed);
+    ed.prompt.open_screen = nullptr;
     redraw_status_line(ed);
     request_redraw(ed, redraw_all);
 }

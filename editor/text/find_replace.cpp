@@ -165,13 +165,20 @@ void end_replace_loop(Editor& ed) {
     if (ed.error == error_not_found) set_error(ed, error_none);
 }
 
+// The question at the status words, the cursor before the match.
+void show_question(Editor& ed) {
+    show_status_word(ed, kQuestion, kQuestionLength);
+    place_cursor(ed);
+}
+
 } // namespace
 
 ReplaceAnswer ask_replace_question(Editor& ed) {
     for (;;) {
-        show_status_word(ed, kQuestion, kQuestionLength);
-        place_cursor(ed);
+        show_question(ed);
+        ed.prompt.open_screen = show_question;
         const uint8_t k = wait_key(ed);
+        ed.prompt.open_screen = nullptr;
         show_status_word(ed, kQuestionBlank, kQuestionLength);
         switch (k) {
         case 'Y':

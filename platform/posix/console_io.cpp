@@ -12,11 +12,20 @@ namespace jex {
 
 namespace {
 
-int64_t monotonic_ms() {
+int64_t monotonic_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+int64_t monotonic_ms() {
+    return monotonic_us() / 1000;
+}
+
+// The editor asks for keys several times while it answers one (before it draws, before it
+// waits); a terminal found empty is taken as empty for this long instead of being asked again.
+// A key typed meanwhile is read at the next look after it, or by the wait, which always asks.
+constexpr int64_t kEmptyFreshUs = 1000;
 
 constexpr uint8_t kBell = 0x07;
 // Room for the shell's message and more; console text beyond it is not kept.
@@ -28,21 +37,43 @@ constexpr size_t kConsoleOutLimit = 16384;
 
 void PosixPlatform::read_input() {
     if (input_lost_) return;
-    const int64_t now = monotonic_ms();
     // Keys already decoded are used up first; the terminal is read when they are gone, or
     // when an ESC or a sequence waits for the bytes behind it.
     if (!keys_.ready() || keys_.pending()) {
-        pollfd p{in_fd_, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
-            uint8_t buffer[256];
-            const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
-            if (got > 0)
-                keys_.feed(buffer, size_t(got), now);
-            else if (got == 0 || (errno != EINTR && errno != EAGAIN))
-                input_lost();
+        // An ESC or a begun sequence always asks: its bytes decide what it is.
+        if (keys_.pending() || !terminal_seen_empty()) {
+            pollfd p{in_fd_, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0)
+                read_terminal();
+            else
+                empty_since_us_ = monotonic_us();
         }
     }
-    keys_.settle(now);
+    settle_keys();
+}
+
+void PosixPlatform::read_terminal() {
+    // Everything the terminal has sent so far comes in one read: a pasted run or a key's
+    // sequence costs one system call, and the decoder keeps the keys in their order.
+    uint8_t buffer[256];
+    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+    empty_since_us_ = -1;
+    if (got > 0) {
+        const int64_t now_us = monotonic_us();
+        keys_.feed(buffer, size_t(got), now_us / 1000);
+        // A read that did not fill the buffer took everything the terminal had.
+        if (size_t(got) < sizeof buffer) empty_since_us_ = now_us;
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        input_lost();
+}
+
+bool PosixPlatform::terminal_seen_empty() const {
+    return empty_since_us_ >= 0 && monotonic_us() - empty_since_us_ < kEmptyFreshUs;
+}
+
+void PosixPlatform::settle_keys() {
+    // Only an ESC or a begun sequence has a time to keep.
+    if (keys_.pending()) keys_.settle(monotonic_ms());
 }
 
 bool PosixPlatform::notice_resize() {
@@ -80,12 +111,15 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
     // A new size is taken in by the editor before anything is shown again.
     if (notice_resize()) return keys_.ready();
     flush_display();
-    const int64_t start = monotonic_ms();
+    const int64_t start = timeout_ms >= 0 ? monotonic_ms() : 0;
+    // The terminal is not polled before the wait: the wait's own poll returns at once when
+    // bytes are there, and says so, so that they are read without a second poll.
     for (;;) {
-        read_input();
+        settle_keys();
         if (keys_.ready()) return true;
         if (notice_resize() || take_hangup()) return false;
-        const int64_t now = monotonic_ms();
+        const bool timed = timeout_ms >= 0 || keys_.pending();
+        const int64_t now = timed ? monotonic_ms() : 0;
         int wait = -1;
         if (timeout_ms >= 0) {
             const int64_t left = start + timeout_ms - now;
@@ -96,7 +130,7 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
         const int settle = keys_.settle_in(now);
         if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle;
         pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_.resize_fd(), POLLIN, 0}};
-        poll(fds, fds[1].fd >= 0 ? 2 : 1, wait);
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, wait) > 0 && fds[0].revents != 0) read_terminal();
     }
 }
 

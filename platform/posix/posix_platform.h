@@ -61,6 +61,13 @@ class PosixPlatform : public PosixFileServices {
   private:
     // Reads what the terminal has sent, when the decoder needs more, and settles it.
     void read_input();
+    // One read of what the terminal has sent, fed to the decoder (the terminal has bytes or
+    // has gone).
+    void read_terminal();
+    // Settles an ESC or a begun sequence whose time is up.
+    void settle_keys();
+    // The terminal was found to have nothing more a moment ago (see read_input).
+    bool terminal_seen_empty() const;
     // The terminal is gone: no key can come, and the editor is told to end (take_hangup).
     void input_lost() { input_lost_ = true; }
     // Takes a size change of the terminal (SIGWINCH) into account; true when there was one.
@@ -69,15 +76,16 @@ class PosixPlatform : public PosixFileServices {
     // Sends the console output collected since the last time (the terminal device's screen).
     void flush_console();
 
-    int in_fd_;  // the keyboard: standard input
-    int out_fd_; // the screen: standard output
+    int in_fd_;          // the keyboard: standard input
+    int out_fd_;         // the screen: standard output
     IbmDisplay display_; // the IBM display's video memory and renderer
     TerminalMode terminal_;
     KeyDecoder keys_;
     bool editor_mode_ = false;
     bool ibm_active_ = false; // the IBM display has the terminal
     bool resize_pending_ = false;
-    bool input_lost_ = false; // the keyboard's input ended or failed
+    bool input_lost_ = false;     // the keyboard's input ended or failed
+    int64_t empty_since_us_ = -1; // when the terminal was last found empty; -1: not known
     // Console text written while the IBM display has the terminal (the shell's message): it
     // belongs on the user's own screen and is shown there once the display gives it back.
     std::vector<uint8_t> held_console_text_;

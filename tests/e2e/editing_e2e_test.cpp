@@ -92,6 +92,33 @@ TEST(EditingE2e, TypeDeleteUndeleteAndSave) {
     }
 }
 
+// Keys typed ahead in one burst longer than a read of the terminal, with a key's sequence
+// split between two reads, all arrive, in their order.
+TEST(EditingE2e, BurstOfTypeAheadKeepsItsOrder) {
+    const std::string line = "abcdefghijabcdefghijabcdefghijabcdefghij\r";
+    std::string lines;
+    for (int i = 0; i < 6; ++i) lines += line;
+    for (const Device& device : kDevices) {
+        SCOPED_TRACE(device.name);
+        PtySession s;
+        s.write_file("burst.txt", "x\r\n\x1A");
+        start_on(s, device, "burst.txt");
+        ASSERT_TRUE(s.wait_for_row(1, "x<")) << s.screen();
+        // ^V and the lines take 247 bytes: the left arrow's ESC is the last byte of a 256-byte
+        // read, its "[D" comes with the next.
+        std::string burst = ctrl('V') + lines + "12345678" + keys::left + "X\r";
+        ASSERT_EQ(255u, burst.find(keys::left));
+        for (int i = 0; i < 6; ++i) burst += line;
+        s.send(burst + ctrl('K') + "S");
+        ASSERT_TRUE(s.wait_until([&] { return s.file_exists("burst.BAK"); })) << s.screen();
+        // The left arrow put the cursor before the 8: the rest is typed in front of "8x".
+        std::string typed;
+        for (const char c : lines + "1234567X\r" + lines + "8x\r")
+            typed += c == '\r' ? std::string("\r\n") : std::string(1, c);
+        EXPECT_EQ(typed + "\x1A", s.read_file("burst.txt"));
+    }
+}
+
 TEST(EditingE2e, PagingAndJumpsThroughALongerFile) {
     for (const Device& device : kDevices) {
         SCOPED_TRACE(device.name);

@@ -61,6 +61,40 @@ TEST(Directory, StopsWithDotsWhenTheWindowIsFull) {
     EXPECT_EQ(r.row(row + 5), std::string(80, '-'));
 }
 
+// A new terminal size while the listing waits: the path is shown again on the message row and
+// the directory is listed again in the new width, six entries to the row instead of five.
+TEST(Directory, ListedAgainInTheNewWidthAfterANewTerminalSize) {
+    EditorRun r;
+    mkdir((r.platform.directory + "/sub").c_str(), 0755);
+    std::string entries;
+    for (int i = 1; i <= 6; ++i) {
+        r.platform.write_file("sub/f" + std::to_string(i), "");
+        entries += "f" + std::to_string(i) + std::string(6, ' ') + "." + std::string(6, ' ');
+    }
+    int waits = 0;
+    std::string shown[3]; // the message row and the two below it, after the new size
+    r.platform.when_waiting = [&] {
+        switch (waits++) {
+        case 0: // the listing waits
+            r.platform.mode = {3, 100, 30};
+            r.platform.resized = true;
+            r.platform.type_empty_poll();
+            break;
+        case 1:
+            for (int i = 0; i < 3; ++i) shown[i] = r.row(message_row(r) + i);
+            r.platform.type(" ");
+            break;
+        default: break;
+        }
+    };
+    r.platform.type(kK + "f" + "sub\r");
+    r.start();
+    EXPECT_EQ(trimmed(shown[0]), "Directory path: sub");
+    EXPECT_EQ(shown[1], entries + std::string(10, ' '));
+    EXPECT_EQ(shown[2], std::string(100, '-'));
+    EXPECT_EQ(r.text(), ""); // the blank ended the listing
+}
+
 TEST(Directory, MissingDirectoryIsAnError) {
     EditorRun r;
     r.platform.type(kK + "f" + "nowhere\r");

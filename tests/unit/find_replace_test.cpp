@@ -317,6 +317,34 @@ TEST(ReplaceAll, TerminalGetsItsStatusLineBack) {
     EXPECT_NE(sent.find("notes.txt", question), std::string::npos);
 }
 
+// A new terminal size while the question waits: the repainted status line asks it again, and
+// the same question takes the answer.
+TEST(ReplaceQuestion, AskedAgainAfterANewTerminalSize) {
+    EditorRun run;
+    run.platform.write_file("notes.txt", ".abc.abc\r\n");
+    run.platform.type(ctrl('Q') + "Aabc\rxyz\r");
+    int waits = 0;
+    std::string status_after_resize;
+    run.platform.when_waiting = [&] {
+        switch (waits++) {
+        case 0: // the first question waits
+            run.platform.mode = {3, 100, 30};
+            run.platform.resized = true;
+            run.platform.type_empty_poll();
+            break;
+        case 1:
+            status_after_resize = run.row(0);
+            run.platform.type("y\x1b");
+            break;
+        default: break;
+        }
+    };
+    run.start("notes.txt");
+    EXPECT_EQ(run.ed().cfg.screen_columns, 100);
+    EXPECT_NE(status_after_resize.find(kQuestion), std::string::npos) << status_after_resize;
+    EXPECT_EQ(run.text(), ".xyz.abc\r");
+}
+
 TEST_F(FindCommandTest, EscTypedDuringReplaceAllStopsIt) {
     put_marked_text(ed, "|.abc.abc.abc.abc.");
     bool esc_typed = false;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
 #include "tests/support/editor_harness.h"
@@ -271,6 +272,60 @@ TEST_F(StatusLine, MemoryReportFileSizeWrapsAt16Bits) {
     f.lf_text = false;
     ASSERT_TRUE(run_with_keys(memory_info, " "));
     EXPECT_EQ(run.row(2).substr(12, 16), "File size: 14464"); // 80,000 - 65,536
+}
+
+// A new terminal size while a help screen or the memory report waits: the repainted screen
+// shows it again in the new width, the same wait takes the blank that ends it, and once it has
+// ended a further new size shows the text.
+TEST_F(StatusLine, HelpAndMemoryReportAreShownAgainAfterANewTerminalSize) {
+    run.start(); // an empty text in the window
+    const std::string main_rule =
+        "-------------------(PRESS ESC, ^K, ^O, ^P, ^Q FOR SUBMENUS)---------------------";
+    const std::string wide_rule(100, '-');
+    struct Case {
+        const char* name;
+        void (*command)(Editor&);
+        std::string keys; // typed before the size changes
+        int row;
+        std::string text;
+        int rule_row;
+        std::string rule;
+    };
+    const Case cases[] = {
+        {"main screen", help_screens, "", 2, kMainRow2 + std::string(20, ' '), 10,
+         main_rule + std::string(20, ' ')},
+        {"page", help_screens, "k", 2, kBlocksRow2 + std::string(20, ' '), 10, wide_rule},
+        {"memory report", memory_info, "", 1,
+         std::string(28, ' ') + "JEX 1.10" + std::string(64, ' '), 3, wide_rule},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int waits = 0;
+        std::string shown, shown_rule;
+        run.platform.when_waiting = [&] {
+            if (waits++ == 0) { // the screen waits, and meanwhile the size changes
+                run.platform.mode = {3, 100, 30};
+                run.platform.resized = true;
+                run.platform.type_empty_poll();
+            } else if (waits == 2) {
+                shown = run.row(c.row);
+                shown_rule = run.row(c.rule_row);
+                run.platform.type(" ");
+            }
+        };
+        ASSERT_TRUE(run_with_keys(c.command, c.keys));
+        run.platform.when_waiting = nullptr;
+        EXPECT_EQ(ed.cfg.screen_columns, 100);
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(shown_rule, c.rule);
+
+        run.platform.mode = {3, 90, 30};
+        run.platform.resized = true;
+        run.platform.type_empty_poll();
+        run.platform.type("z");
+        EXPECT_EQ(get_key(ed), 'z');
+        EXPECT_EQ(run.row(c.row), std::string(90, ' '));
+    }
 }
 
 TEST_F(StatusLine, PageLength) {

@@ -116,6 +116,18 @@ TEST_F(Window, ZapBlanksTheScreenAndEndsASplit) {
     expect_line(24, 26);
 }
 
+TEST_F(Window, ZapScreenStaysBlankAfterANewTerminalSize) {
+    start_on_line(3);
+    run.platform.mode = {3, 100, 30};
+    run.platform.resized = true;
+    run.platform.type_empty_poll(); // the editor waits, and meanwhile the size changes
+    run.platform.type("x");         // not a key that ends the zap
+    EXPECT_THROW(zap_screen(ed), ScriptFinished);
+    EXPECT_EQ(ed.cfg.screen_columns, 100);
+    for (const int row : {0, 1, 29}) EXPECT_EQ(run.row(row), std::string(100, ' '));
+    EXPECT_EQ(run.platform.cursor_row, 31); // below the screen
+}
+
 TEST_F(Window, RulerToggleKeepsTheTextOnItsScreenRows) {
     run.settings.config.ibm_pc = kNo;
     start_on_line(5);
