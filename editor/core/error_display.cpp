@@ -72,4 +72,10 @@ void wait_esc_or_space(Editor& ed) {
     }
 }
 
+void wait_esc_or_space_showing(Editor& ed, void (*screen)(Editor& ed)) {
+    ed.prompt.open_screen = screen;
+    wait_esc_or_space(ed);
+    ed.prompt.open_screen = nullptr;
+}
+
 } // namespace jex

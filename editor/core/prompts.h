@@ -40,5 +40,7 @@ void reshow_message_row(Editor& ed);
 void draw_error_message(Editor& ed);
 void show_error(Editor& ed);
 void wait_esc_or_space(Editor& ed);
+// The same wait while `screen` is shown: a resize draws it again.
+void wait_esc_or_space_showing(Editor& ed, void (*screen)(Editor& ed));
 
 } // namespace jex

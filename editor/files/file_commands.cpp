@@ -121,10 +121,8 @@ void directory(Editor& ed) {
     // The path stays on the message row above the listing while it waits.
     ed.prompt.open_prompt = kDirectoryPrompt;
     ed.prompt.open_answer_length = length;
-    ed.prompt.open_screen = reshow_listing;
-    wait_esc_or_space(ed);
+    wait_esc_or_space_showing(ed, reshow_listing);
     ed.prompt.open_prompt = nullptr;
-    ed.prompt.open_screen = nullptr;
 }
 
 void erase_file(Editor& ed) {

@@ -81,9 +81,7 @@ void show_memory_report(Editor& ed) {
 void memory_info(Editor& ed) {
     pack_spaces(ed);
     show_memory_report(ed);
-    ed.prompt.open_screen = show_memory_report;
-    wait_esc_or_space(ed);
-    ed.prompt.open_screen = nullptr;
+    wait_esc_or_space_showing(ed, show_memory_report);
     request_redraw(ed, redraw_all);
 }
 

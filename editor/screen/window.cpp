@@ -79,9 +79,7 @@ void toggle_window_split(Editor& ed) {
 void zap_screen(Editor& ed) {
     end_split(ed);
     blank_screen(ed);
-    ed.prompt.open_screen = blank_screen;
-    wait_esc_or_space(ed);
-    ed.prompt.open_screen = nullptr;
+    wait_esc_or_space_showing(ed, blank_screen);
     redraw_status_line(ed);
     request_redraw(ed, redraw_all);
 }
