@@ -66,18 +66,28 @@ constexpr uint8_t kLF = 0x0A;
 constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kPlaceMarker = 0x1A;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kDel = 0x7F;       // the DEL character
+constexpr uint8_t kPackedBit = 0x80; // a stored byte with it set is a character and a space
+// Extended KeyCodes: scan code + 80h.
+constexpr uint8_t kUp = 0xC8;
+constexpr uint8_t kLeft = 0xCB;
+constexpr uint8_t kRight = 0xCD;
+constexpr uint8_t kDown = 0xD0;
+constexpr uint8_t kDelKey = 0xD3;
 
 // Everything that belongs to one text; Alt-F exchanges the active and the other record.
 struct FileState {
-    std::string file_name;  // empty: the text has no name; kept whole, never cut
-    bool lf_text = true;    // line ends are written as a bare LF (see the file loader)
+    std::string file_name; // empty: the text has no name; kept whole, never cut
+    bool lf_text = true;   // line ends are written as a bare LF (see the file loader)
     uint8_t loaded_to_end = kNo;
     uint8_t double_spacing = kNo;
     uint8_t variable_tabs_on = kNo;
     uint8_t hard_cr_display = kNo;
-    uint8_t left_margin = 1;  // the live margins
+    uint8_t left_margin = 1; // the live margins
     uint8_t right_margin = 1;
-    uint8_t held_left_margin = 1;  // margin release
+    uint8_t held_left_margin = 1; // margin release
     uint8_t held_right_margin = 1;
     // Cursor state.
     uint8_t cursor_screen_col = 1;
@@ -87,7 +97,7 @@ struct FileState {
     uint16_t line_number = 1;
     // The TextBuffer: text_storage and its 16-bit offsets.
     TextMemory memory;
-    uint32_t buffer_size = 0;  // bytes of text_storage, a multiple of 16
+    uint32_t buffer_size = 0; // bytes of text_storage, a multiple of 16
     uint16_t text_start = 3;
     uint16_t text_end = 0;
     uint16_t before_end = 2;
@@ -113,12 +123,12 @@ struct KeyboardState {
 };
 
 struct DisplayState {
-    uint8_t* video = nullptr;  // the adapter's video memory (IBM display)
+    uint8_t* video = nullptr; // the adapter's video memory (IBM display)
     uint16_t output_offset = 0;
     uint16_t cursor_offset = 0;
     uint8_t current_attribute = 0x07;
-    uint8_t columns_left = 81;  // terminal
-    uint8_t addressed_row = 0;  // terminal
+    uint8_t columns_left = 81; // terminal
+    uint8_t addressed_row = 0; // terminal
     bool output_suppressed = false;
     uint8_t bottom_row = 24;
     bool window_split = false;
@@ -167,10 +177,10 @@ struct FindState {
     uint8_t find_string[kFindStringMax] = {};
     uint8_t change_length = 0;
     uint8_t change_string[kFindStringMax] = {};
-    bool replace_mode = false;  // on after a change string was read, off after a find string
-    bool ignore_case = false;   // the find string began with wildcard_char
-    bool ask_each = true;       // off after the answer * (replace all)
-    bool output_held = false;   // the answer * holds the screen output until the loop ends
+    bool replace_mode = false; // on after a change string was read, off after a find string
+    bool ignore_case = false;  // the find string began with wildcard_char
+    bool ask_each = true;      // off after the answer * (replace all)
+    bool output_held = false;  // the answer * holds the screen output until the loop ends
 };
 
 struct MacroState {
@@ -188,34 +198,34 @@ struct MacroState {
 
 // Printing: the options of the running ^KP and the print engine's state.
 enum PrintFlag : uint8_t {
-    print_no_pagination = 0x01,  // options that need pages are refused
+    print_no_pagination = 0x01, // options that need pages are refused
     print_header = 0x02,
     print_filter = 0x04,
     print_pause = 0x08,
     print_block = 0x10,
-    print_suppress = 0x20,  // output is thrown away (pages being skipped)
+    print_suppress = 0x20, // output is thrown away (pages being skipped)
     print_start_given = 0x40,
 };
 struct PrintOptions {
     uint8_t print_flags = 0;
     uint8_t start_page = 1;
     uint8_t page_count = 255;
-    uint8_t renumber = 0;  // 0: none
+    uint8_t renumber = 0; // 0: none
     uint8_t copies = 1;
-    uint8_t header_offset = 0;  // the header text: prompt_buffer from here, header_length bytes
+    uint8_t header_offset = 0; // the header text: prompt_buffer from here, header_length bytes
     uint8_t header_length = 0;
 };
 enum class DotState : uint8_t { line_start, normal, inside_dot_line };
 constexpr int kPrintBufferSize = 512;
 struct PrintState {
     PrintOptions options;
-    int scan_position = 0;  // the option scanner's place in the answer
+    int scan_position = 0; // the option scanner's place in the answer
     uint8_t page_counter = 0;
     uint8_t lines_left = 0;
     uint8_t renumber_offset = 0;
     DotState dot_state = DotState::line_start;
-    bool printer_failed = false;  // a write failed: the print ends, nothing more is sent
-    uint16_t buffered = 0;        // bytes waiting in out_buffer for the printer
+    bool printer_failed = false; // a write failed: the print ends, nothing more is sent
+    uint16_t buffered = 0;       // bytes waiting in out_buffer for the printer
     uint8_t out_buffer[kPrintBufferSize] = {};
 };
 
@@ -224,13 +234,13 @@ struct Editor {
 
     Platform& sys;
     SettingsImage& settings;
-    ConfigBlock& cfg;     // settings.config
-    ScreenCodes& codes;   // settings.screen
+    ConfigBlock& cfg;   // settings.config
+    ScreenCodes& codes; // settings.screen
 
     // Command loop.
-    uint8_t key = 0;  // the key that chose the running command
+    uint8_t key = 0; // the key that chose the running command
     ErrorCode error = error_none;
-    std::vector<CommandEntry> main_table_entries;  // start-up's mutable copy of the main table
+    std::vector<CommandEntry> main_table_entries; // start-up's mutable copy of the main table
     CommandTable main_table{};
     // The tables the prefix commands look their second key up in.
     const CommandTable* q_table = &q_command_table;
@@ -242,8 +252,8 @@ struct Editor {
     // Start-up.
     uint8_t saved_break_state = 0;
     uint8_t live_page_length = 56;
-    uint8_t print_lf_byte = 0x0A;  // 0Ah, or FFh for none
-    bool separator[256] = {};      // CR, block marker, place marker, space, TAB
+    uint8_t print_lf_byte = 0x0A; // 0Ah, or FFh for none
+    bool separator[256] = {};     // CR, block marker, place marker, space, TAB
 
     // Files.
     FileState active;
@@ -253,7 +263,7 @@ struct Editor {
     std::vector<uint8_t> io_buffer;
     uint16_t saved_position = 0;
     SavedFileRecord saved_file_record;
-    uint16_t saved_cursor = 0;  // after_start while ^KS or ^KW has the cursor at the top
+    uint16_t saved_cursor = 0; // after_start while ^KS or ^KW has the cursor at the top
 
     KeyboardState keyboard;
     DisplayState display;
@@ -266,4 +276,4 @@ struct Editor {
     uint8_t scratch_line[128] = {};
 };
 
-}  // namespace jex
+} // namespace jex

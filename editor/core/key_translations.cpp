@@ -3,16 +3,6 @@
 
 namespace jex {
 
-namespace {
-
-constexpr uint8_t kUp = 0xC8;
-constexpr uint8_t kDown = 0xD0;
-constexpr uint8_t kLeft = 0xCB;
-constexpr uint8_t kRight = 0xCD;
-constexpr uint8_t kDelKey = 0xD3;
-
-} // namespace
-
 uint8_t to_arrows(uint8_t key) {
     switch (key) {
     case 0x05: return kUp;     // ^E

@@ -10,13 +10,10 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kCtrlP = 0x10;
 constexpr uint8_t kCtrlS = 0x13;
 constexpr uint8_t kCtrlU = 0x15;
 constexpr uint8_t kCtrlX = 0x18;
-constexpr uint8_t kDel = 0x7F;
-constexpr uint8_t kDelKey = 0xD3;
 constexpr uint8_t kFirstExtendedKey = 0x80;
 constexpr uint8_t kYesKey = 0x19; // Y, y and ^Y after to_control
 constexpr uint8_t kNoKey = 0x0E;  // N, n and ^N

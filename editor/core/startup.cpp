@@ -20,12 +20,9 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kBsKey = 0x08;
 constexpr uint8_t kCtrlG = 0x07;
-constexpr uint8_t kDelKey = 0xD3;
 constexpr uint8_t kMonochromeMode = 7;
 constexpr uint8_t kMonochromeSegmentHigh = 0xB0; // B000h
-constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kNoLineFeed = 0xFF;
 // The smallest screen the editor works on: the status line and two text rows.
 constexpr uint8_t kMinimumRows = 3;
@@ -63,9 +60,9 @@ void apply_configuration(Editor& ed) {
     ed.active.left_margin = c.left_margin;
     ed.active.right_margin = c.right_margin;
     ed.separator[c.block_marker_code] = true;
-    ed.print_lf_byte = c.printer.lf_after_cr == kYes ? kLineFeed : kNoLineFeed;
+    ed.print_lf_byte = c.printer.lf_after_cr == kYes ? kLF : kNoLineFeed;
     // ^H takes the Del key's command before the Del key may take ^G's.
-    if (c.bs_deletes_left != kNo) rebind_main_key(ed, kBsKey, lookup(ed.main_table, kDelKey));
+    if (c.bs_deletes_left != kNo) rebind_main_key(ed, kBackspace, lookup(ed.main_table, kDelKey));
     if (c.del_deletes_right != kNo) rebind_main_key(ed, kDelKey, lookup(ed.main_table, kCtrlG));
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint8_t kNoMargin = 1;
 constexpr uint8_t kFlushRightKey = 0x06; // ^OF; ^OC (03h) centres
-constexpr uint8_t kPackedBit = 0x80;
 constexpr uint8_t kCaseBit = 0x20;
 
 bool out_of_memory(const Editor& ed) {

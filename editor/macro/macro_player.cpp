@@ -10,7 +10,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kKeyBits = 0x7F;
 constexpr uint8_t kInsertToggleKey = 0x16; // ^V
 
 bool insert_on(const Editor& ed) {

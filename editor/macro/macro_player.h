@@ -8,6 +8,7 @@
 namespace jex {
 
 constexpr uint8_t kMacroEnd = 0xFF; // ends the key bytes of current_macro
+constexpr uint8_t kKeyBits = 0x7F;  // a macro key byte without its flag bit
 
 // current_macro := `length` key bytes (flag bits cleared) and the terminator.
 void set_current_macro(Editor& ed, const uint8_t* keys, int length);

@@ -14,7 +14,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kKeyBits = 0x7F;
 // ESC ! > and ESC ! < go back to the key before their ESC: four bytes from the one after them.
 constexpr int kCursorLoopBack = 4;
 // The pause: 12 delay units of 70 ms at the calibrated speed, clock_speed 80h.

@@ -7,7 +7,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBlankRunCode = 0x80;
 

@@ -14,7 +14,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kDel = 0x7F;
 constexpr uint8_t kHardReturnMark = '<';
 
 struct TextChar {

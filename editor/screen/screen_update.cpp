@@ -15,7 +15,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kBackspace = 0x08;
 constexpr int kShiftStep = 32;
 constexpr int kLargestShift = 224; // the largest multiple of 32 an 8-bit shift can hold
 

@@ -18,9 +18,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kPackedBit = 0x80;
-constexpr uint8_t kSpace = 0x20;
-
 constexpr char kQuestion[] = "Chg (Y/N,*)?";
 constexpr char kQuestionBlank[] = "            ";
 constexpr int kQuestionLength = 12;

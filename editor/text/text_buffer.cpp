@@ -11,9 +11,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kPackedBit = 0x80;
-constexpr uint8_t kSpace = 0x20;
-
 // The newest part of the undelete history that open_history_slot keeps in order.
 constexpr uint16_t kHistoryMoveLimit = 2048;
 
