@@ -7,19 +7,6 @@
 namespace jex::e2e {
 namespace {
 
-struct Device {
-    const char* name;
-    bool ibm;
-};
-const Device kDevices[] = {{"IBM display", true}, {"terminal", false}};
-
-void start_on(PtySession& s, const Device& device, const std::string& file) {
-    if (device.ibm)
-        s.start_jex({file});
-    else
-        s.start(s.patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; }), {file});
-}
-
 bool at(PtySession& s, int row, int col) {
     return s.wait_until([&] { return s.cursor().row == row && s.cursor().col == col; });
 }
@@ -29,7 +16,7 @@ TEST(EditingE2e, TypeDeleteUndeleteAndSave) {
         SCOPED_TRACE(device.name);
         PtySession s;
         s.write_file("draft.txt", "alpha beta\r\ngamma\r\ndelta\r\nomega\r\n\x1A");
-        start_on(s, device, "draft.txt");
+        s.start_jex_on(device.ibm, {"draft.txt"});
         ASSERT_TRUE(s.wait_for_row(4, "omega<")) << s.screen();
 
         // At the end of the text, overwrite mode extends lines and CR adds them.
@@ -102,7 +89,7 @@ TEST(EditingE2e, BurstOfTypeAheadKeepsItsOrder) {
         SCOPED_TRACE(device.name);
         PtySession s;
         s.write_file("burst.txt", "x\r\n\x1A");
-        start_on(s, device, "burst.txt");
+        s.start_jex_on(device.ibm, {"burst.txt"});
         ASSERT_TRUE(s.wait_for_row(1, "x<")) << s.screen();
         // ^V and the lines take 247 bytes: the left arrow's ESC is the last byte of a 256-byte
         // read, its "[D" comes with the next.
@@ -126,7 +113,7 @@ TEST(EditingE2e, PagingAndJumpsThroughALongerFile) {
         std::string text;
         for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
         s.write_file("long.txt", text);
-        start_on(s, device, "long.txt");
+        s.start_jex_on(device.ibm, {"long.txt"});
         ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
 
         // 24 text rows and an overlap of 2: a page is 22 lines, the cursor keeps its row.

@@ -40,7 +40,7 @@ TEST(FilesE2e, DirectoryListingShowsControlCodesAsHighlightedLetters) {
                  "b.txt",
                  "");
     s.write_file("plain.txt", "");
-    s.start(s.patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; }));
+    s.start_jex_on(false);
     ASSERT_TRUE(s.wait_for_row(0, "/A")) << s.screen();
     s.type(ctrl('K') + "F" + "\r");
     ASSERT_TRUE(s.wait_for_text("plain   .txt")) << s.screen();

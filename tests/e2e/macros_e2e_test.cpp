@@ -8,12 +8,6 @@
 namespace jex::e2e {
 namespace {
 
-struct Device {
-    const char* name;
-    bool ibm;
-};
-const Device kDevices[] = {{"IBM display", true}, {"terminal", false}};
-
 TEST(MacrosE2e, PatchedStoredAndDefinedMacrosPlay) {
     for (const Device& device : kDevices) {
         SCOPED_TRACE(device.name);

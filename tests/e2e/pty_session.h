@@ -61,6 +61,13 @@ struct ExitStatus {
     int signal = 0; // the signal that ended it
 };
 
+// The two display devices the end-to-end tests run on.
+struct Device {
+    const char* name;
+    bool ibm;
+};
+inline constexpr Device kDevices[] = {{"IBM display", true}, {"terminal", false}};
+
 class PtySession {
   public:
     explicit PtySession(int columns = 80, int rows = 25);
@@ -87,6 +94,13 @@ class PtySession {
     void start(const std::string& binary, const std::vector<std::string>& args = {});
     void start_jex(const std::vector<std::string>& args = {}) { start(JEX_BINARY, args); }
     void start_jexsetup(const std::vector<std::string>& args = {}) { start(JEXSETUP_BINARY, args); }
+    // JEX on the IBM display as shipped, or on the terminal device (a copy with ibm_pc No).
+    void start_jex_on(bool ibm, const std::vector<std::string>& args = {}) {
+        if (ibm)
+            start_jex(args);
+        else
+            start(patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; }), args);
+    }
 
     // Keys as a user types them: a lone ESC is written by itself, and whatever follows an ESC
     // is written at least 100 ms later, so that it is never read as Alt with that key.

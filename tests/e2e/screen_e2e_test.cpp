@@ -7,19 +7,6 @@
 namespace jex::e2e {
 namespace {
 
-struct Device {
-    const char* name;
-    bool ibm;
-};
-const Device kDevices[] = {{"IBM display", true}, {"terminal", false}};
-
-void start_on(PtySession& s, const Device& device, const std::string& file) {
-    if (device.ibm)
-        s.start_jex({file});
-    else
-        s.start(s.patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; }), {file});
-}
-
 // The status line is highlighted: reverse video on the terminal, the highlight attribute's
 // light grey background on the IBM display.
 bool highlighted(const Cell& cell, const Device& device) {
@@ -37,7 +24,7 @@ TEST(ScreenE2e, StartScreenTypingAndHelp) {
         SCOPED_TRACE(device.name);
         PtySession s;
         s.write_file("notes.txt", "hello world\r\nsecond line\r\n");
-        start_on(s, device, "notes.txt");
+        s.start_jex_on(device.ibm, {"notes.txt"});
         ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
 
         const std::string status = s.row(0);
@@ -87,7 +74,7 @@ TEST(ScreenE2e, SplitWindowFreezesTheLowerHalf) {
         SCOPED_TRACE(device.name);
         PtySession s;
         s.write_file("long.txt", numbered_lines(60));
-        start_on(s, device, "long.txt");
+        s.start_jex_on(device.ibm, {"long.txt"});
         ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
 
         s.send(keys::down + keys::down + keys::down + keys::down);
@@ -130,7 +117,7 @@ TEST(ScreenE2e, IbmDisplayTakesANewTerminalSizeTheTerminalDeviceKeepsItsOwn) {
         SCOPED_TRACE(device.name);
         PtySession s;
         s.write_file("long.txt", numbered_lines(60));
-        start_on(s, device, "long.txt");
+        s.start_jex_on(device.ibm, {"long.txt"});
         ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
 
         s.resize(100, 30);

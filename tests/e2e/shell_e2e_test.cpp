@@ -18,11 +18,7 @@ TEST(ShellE2e, ShellRunsInTheUsersModeAndTheEditorComesBack) {
         chmod(s.path("shell").c_str(), 0755);
         s.set_env("SHELL", s.path("shell"));
         s.show_before_start("$ jex notes.txt\r\n");
-        if (ibm)
-            s.start_jex({"notes.txt"});
-        else
-            s.start(s.patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; }),
-                    {"notes.txt"});
+        s.start_jex_on(ibm, {"notes.txt"});
         ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
 
         s.alt('s');

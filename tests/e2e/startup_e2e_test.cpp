@@ -11,23 +11,11 @@ namespace {
 const char kUserScreen[] = "$ jex notes.txt";
 const char kText[] = "hello world\r\nsecond line\r\n";
 
-// The two display devices: the IBM display as shipped, and the terminal driven by the
-// settings block's control strings.
-struct Device {
-    const char* name;
-    bool ibm;
-};
-const Device kDevices[] = {{"IBM display", true}, {"terminal", false}};
-
 // Starts JEX on notes.txt after the terminal has shown the user's own screen.
 void start_on_notes(PtySession& s, const Device& device) {
     s.write_file("notes.txt", kText);
     s.show_before_start(std::string(kUserScreen) + "\r\n");
-    if (device.ibm)
-        s.start_jex({"notes.txt"});
-    else
-        s.start(s.patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; }),
-                {"notes.txt"});
+    s.start_jex_on(device.ibm, {"notes.txt"});
 }
 
 TEST(StartupE2e, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
