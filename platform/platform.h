@@ -33,11 +33,6 @@ struct TextMemory {
     uint32_t size = 0;  // a multiple of 16; 0 when nothing could be had
 };
 
-struct FileStatus {
-    bool exists = false;
-    bool regular = false;
-};
-
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -86,8 +81,6 @@ public:
     virtual long read(int handle, uint8_t* bytes, size_t count) = 0;  // -1 error
     virtual void close(int handle) = 0;
     virtual bool remove_file(const std::string& name) = 0;
-    virtual bool rename_file(const std::string& from, const std::string& to) = 0;
-    virtual FileStatus file_status(const std::string& name) = 0;
     // Regular files of a directory, by name; nullopt when the directory cannot be read.
     virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
     // Saving: the bytes go to a temporary file beside the target; commit_save flushes it and

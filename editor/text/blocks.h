@@ -21,7 +21,6 @@ struct BlockLocation {
                                // after it (with both found: the cursor is inside the block)
 
     bool both() const { return first_found && second_found; }
-    bool cursor_inside() const { return both() && around; }
     // Both markers on the same side of the cursor, the block's content between them.
     bool complete() const { return both() && !around; }
 };

@@ -45,12 +45,6 @@ int SandboxPlatform::open_read(const std::string& name) {
 bool SandboxPlatform::remove_file(const std::string& name) {
     return !outside(name) && TestPlatform::remove_file(name);
 }
-bool SandboxPlatform::rename_file(const std::string& from, const std::string& to) {
-    return !outside(from) && !outside(to) && TestPlatform::rename_file(from, to);
-}
-FileStatus SandboxPlatform::file_status(const std::string& name) {
-    return outside(name) ? FileStatus{} : TestPlatform::file_status(name);
-}
 std::optional<std::vector<std::string>> SandboxPlatform::list_directory(const std::string& dir) {
     if (dir != "." && dir != "") return std::nullopt;
     return TestPlatform::list_directory(dir);

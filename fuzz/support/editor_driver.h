@@ -32,8 +32,6 @@ class SandboxPlatform : public test::TestPlatform {
 
     int open_read(const std::string& name) override;
     bool remove_file(const std::string& name) override;
-    bool rename_file(const std::string& from, const std::string& to) override;
-    FileStatus file_status(const std::string& name) override;
     std::optional<std::vector<std::string>> list_directory(const std::string& dir) override;
     int create_for_save(const std::string& name) override;
     int create_exclusive(const std::string& name) override;

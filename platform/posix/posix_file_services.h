@@ -21,10 +21,6 @@ class PosixFileServices : public Platform {
     }
     void close(int handle) override { files_.close(handle); }
     bool remove_file(const std::string& name) override { return files_.remove_file(name); }
-    bool rename_file(const std::string& from, const std::string& to) override {
-        return files_.rename_file(from, to);
-    }
-    FileStatus file_status(const std::string& name) override { return files_.file_status(name); }
     std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
         return files_.list_directory(dir);
     }

@@ -206,18 +206,6 @@ bool PosixFiles::remove_file(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
 }
 
-bool PosixFiles::rename_file(const std::string& from, const std::string& to) {
-    struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return false; // never replace an existing file
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-FileStatus PosixFiles::file_status(const std::string& name) {
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0) return {};
-    return {true, S_ISREG(st.st_mode)};
-}
-
 std::optional<std::vector<std::string>> PosixFiles::list_directory(const std::string& dir) {
     const std::string path = dir.empty() ? std::string(".") : dir;
     DIR* d = opendir(path.c_str());

@@ -18,8 +18,6 @@ class PosixFiles {
     long read(int handle, uint8_t* bytes, size_t count);
     void close(int handle);
     bool remove_file(const std::string& name);
-    bool rename_file(const std::string& from, const std::string& to);
-    FileStatus file_status(const std::string& name);
     // Regular files (symbolic links followed) of a directory, sorted by name.
     std::optional<std::vector<std::string>> list_directory(const std::string& dir);
 
