@@ -43,11 +43,14 @@ void put_address_digits(uint8_t* tens, uint8_t value) {
     tens[1] = uint8_t('0' + value % 10);
 }
 
-// `room` as a count. On a line of 255 columns a whole free line is 256, which the 8-bit value
-// holds as 0 (it never is 0 otherwise: it stops at 1 when the line is full).
-int room_count(const Editor& ed) {
-    const uint8_t k = room(ed);
+// A value of `room` as a count. On a line of 255 columns a whole free line is 256, which the
+// 8-bit value holds as 0 (it never is 0 otherwise: it stops at 1 when the line is full).
+int room_as_count(uint8_t k) {
     return k == 0 ? 256 : k;
+}
+
+int room_count(const Editor& ed) {
+    return room_as_count(room(ed));
 }
 
 // One byte of a display text that is neither the blank-run code nor a packed byte.
@@ -162,8 +165,7 @@ uint8_t room(const Editor& ed) {
 }
 
 void clear_to_eol(Editor& ed, uint8_t k) {
-    // k is `room` as found: 0 stands for 256, a whole free row of a 255-column screen.
-    const int count = (k == 0 ? 256 : k) - 1;
+    const int count = room_as_count(k) - 1;
     if (ibm_display(ed)) {
         const uint16_t kept = ed.display.output_offset;
         put_blanks(ed, count);
