@@ -4,8 +4,8 @@ set -e
 # ncurses-base holds the xterm-256color terminfo entry that the end-to-end tests run under;
 # libbenchmark-dev serves the benchmarks (bench/, built with -DJEX_BUILD_BENCH=ON).
 # man-db, mandoc and groff-base check the manual pages; dpkg-dev and file serve CPack's Debian
-# package (its shared-library dependencies; binutils' objdump lists what the programs load); clang and libclang-rt-14-dev build the fuzz targets
-# (fuzz/, libFuzzer).
+# package (its shared-library dependencies), binutils' objdump the package test; clang and
+# libclang-rt-14-dev build the fuzz targets (fuzz/, libFuzzer).
 packages="cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev libvterm-dev ncurses-base libbenchmark-dev man-db mandoc groff-base dpkg-dev file binutils clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
