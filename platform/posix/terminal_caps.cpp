@@ -73,6 +73,10 @@ TerminalCaps ansi_caps() {
     c.insert_line = "\x1b[%p1%dL";
     c.delete_line = "\x1b[%p1%dM";
     c.insert_char = "\x1b[%p1%d@";
+    c.cursor_save = "\x1b"
+                    "7";
+    c.cursor_restore = "\x1b"
+                       "8";
     c.attributes_off = "\x1b[m";
     c.bold = "\x1b[1m";
     c.reverse = "\x1b[7m";
@@ -130,6 +134,8 @@ TerminalCaps load_terminal_caps(int fd) {
     c.delete_line = string_cap("dl");
     c.insert_char1 = string_cap("ich1");
     c.insert_char = string_cap("ich");
+    c.cursor_save = string_cap("sc");
+    c.cursor_restore = string_cap("rc");
     c.attributes_off = string_cap("sgr0");
     c.bold = string_cap("bold");
     c.reverse = string_cap("rev");

@@ -23,6 +23,7 @@ struct TerminalCaps {
     std::string insert_line1, delete_line1;       // il1, dl1
     std::string insert_line, delete_line;         // il, dl (count)
     std::string insert_char1, insert_char;        // ich1, ich (count)
+    std::string cursor_save, cursor_restore;      // sc, rc
     std::string attributes_off;                   // sgr0
     std::string bold, reverse;                    // bold, rev
     std::string foreground, background;           // setaf, setab (ANSI colour order)

@@ -122,9 +122,66 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
         }
     }
     scrolls_.clear();
-    for (int row = 0; row < rows_; ++row) update_row(row);
+    update_rows(frame);
     place_cursor(frame);
     write_out();
+}
+
+bool TerminalRenderer::cursor_shown(const DisplayFrame& frame) const {
+    return frame.cursor_visible && frame.cursor_row >= 0 && frame.cursor_row < rows_ &&
+           frame.cursor_col >= 0 && frame.cursor_col < columns_;
+}
+
+bool TerminalRenderer::row_changed(int row) const {
+    const auto base = std::ptrdiff_t(size_t(row) * size_t(columns_));
+    return !std::equal(wanted_.begin() + base, wanted_.begin() + base + columns_,
+                       shown_.begin() + base);
+}
+
+// Brings every row up to date and the cursor where the frame wants it. In row order, with the
+// cursor placed after the rows; or, where that comes out shorter, the cursor's row first, the
+// cursor placed there and saved (sc), the other rows, and the cursor restored (rc): a change
+// far from the cursor, such as the status line after every key, then needs no move back and,
+// where restoring the cursor restores the colours, no colour change back either.
+void TerminalRenderer::update_rows(const DisplayFrame& frame) {
+    const int cursor_row = cursor_shown(frame) ? frame.cursor_row : -1;
+    bool others = false;
+    for (int row = 0; row < rows_ && !others && cursor_row >= 0; ++row)
+        others = row != cursor_row && row_changed(row);
+    if (!others || caps_.cursor_save.empty() || caps_.cursor_restore.empty()) {
+        for (int row = 0; row < rows_; ++row) update_row(row);
+        return;
+    }
+    const OutputMark start = mark();
+    std::vector<uint32_t> shown_before = shown_;
+    for (int row = 0; row < rows_; ++row) update_row(row);
+    move_to(frame.cursor_row, frame.cursor_col);
+    const OutputMark in_order_end = mark();
+    const std::string in_order = out_.substr(start.size);
+    std::swap(shown_before, shown_); // shown_before now holds the rows as sent in order
+    roll_back(start);
+
+    update_row(cursor_row);
+    move_to(frame.cursor_row, frame.cursor_col);
+    const uint16_t saved_pen = pen_;
+    out_ += caps_.cursor_save;
+    for (int row = 0; row < rows_; ++row)
+        if (row != cursor_row) update_row(row);
+    out_ += caps_.cursor_restore;
+    sgr_end_ = std::string::npos;
+    cur_row_ = frame.cursor_row;
+    cur_col_ = frame.cursor_col;
+    // The DEC sequence restores the colours and attributes with the cursor; others may not.
+    pen_ = caps_.cursor_restore == "\x1b"
+                                   "8"
+               ? saved_pen
+               : kPenUnknown;
+    if (out_.size() - start.size < in_order.size()) return;
+
+    roll_back(start);
+    out_ += in_order;
+    roll_back(in_order_end);
+    shown_ = std::move(shown_before);
 }
 
 void TerminalRenderer::set_pens() {
@@ -274,10 +331,7 @@ void TerminalRenderer::repaint_all() {
 
 void TerminalRenderer::update_row(int row) {
     const size_t base = size_t(row) * size_t(columns_);
-    if (std::equal(wanted_.begin() + std::ptrdiff_t(base),
-                   wanted_.begin() + std::ptrdiff_t(base + size_t(columns_)),
-                   shown_.begin() + std::ptrdiff_t(base)))
-        return;
+    if (!row_changed(row)) return;
     insert_if_shifted(row);
     // The trailing run of equal blanks, which erase to end of line can clear at once.
     const uint32_t last = wanted_[base + size_t(columns_) - 1];
@@ -389,10 +443,7 @@ void TerminalRenderer::put_last_cell(int row, int col) {
 
 void TerminalRenderer::place_cursor(const DisplayFrame& frame) {
     bool restore_shape = false;
-    const bool visible = frame.cursor_visible && frame.cursor_row >= 0 &&
-                         frame.cursor_row < rows_ && frame.cursor_col >= 0 &&
-                         frame.cursor_col < columns_;
-    if (visible) {
+    if (cursor_shown(frame)) {
         move_to(frame.cursor_row, frame.cursor_col);
         if (cursor_visible_ != 1) {
             out_ += caps_.cursor_normal;

@@ -73,6 +73,9 @@ class TerminalRenderer {
     bool detect_shift(); // whether it sent one
     bool send_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
+    bool cursor_shown(const DisplayFrame& frame) const;
+    bool row_changed(int row) const;
+    void update_rows(const DisplayFrame& frame);
     void update_row(int row);
     void insert_if_shifted(int row);
     bool erase_is_cheaper(int row, int col) const;

@@ -458,6 +458,35 @@ TEST_F(DisplayTest, TypingAndCursorMovesCostAlmostNothing) {
     EXPECT_EQ(mismatch(), "");
 }
 
+// A key that changes the cursor's row and a far row in other colours (the status line's column
+// number): the far change is made with the cursor saved and restored, colours included, and the
+// terminal ends up right, cursor and the colours of later writes too.
+TEST_P(EveryTerminal, FarChangeWithTheCursorSavedAndRestored) {
+    fill_row(0, ' ', 0x7F);
+    put(0, 40, "Col 12", 0x7F);
+    put(5, 0, "typed text", 0x07);
+    display_->set_cursor_position(5, 10);
+    flush();
+    for (const char* column : {"13", "14"}) {
+        put(5, 10, "x", 0x07);
+        put(0, 44, column, 0x7F);
+        display_->set_cursor_position(5, 11);
+        const std::string bytes = flush();
+        EXPECT_EQ(mismatch(), "");
+        expect_cursor(5, 11);
+        if (std::string(GetParam().term) == "xterm-256color") {
+            EXPECT_EQ(bytes.substr(0, 3), "x\x1b"
+                                          "7");
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\x1b"
+                                                      "8");
+        }
+        put(5, 10, " ", 0x07);
+        display_->set_cursor_position(5, 10);
+        flush();
+        EXPECT_EQ(mismatch(), ""); // written in the colours the restore brought back
+    }
+}
+
 TEST_F(DisplayTest, StopGivesTheTerminalBackAsItWas) {
     setenv("TERM", "xterm-256color", 1);
     fd_ = memfd_create("terminal", 0);
