@@ -51,10 +51,4 @@ inline std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-// Keeps `candidate` in `best` when it is shorter.
-inline void keep_shorter(std::string& best, std::string candidate, bool& found) {
-    if (!found || candidate.size() < best.size()) best = std::move(candidate);
-    found = true;
-}
-
 } // namespace jex::renderer

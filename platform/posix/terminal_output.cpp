@@ -39,76 +39,120 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
     return it->second;
 }
 
+// Keeps `candidate` in `best` when it is found and shorter (a capability that expanded to
+// nothing does not count: it would not move the cursor).
+void TerminalRenderer::consider(AxisMove& best, const AxisMove& candidate) const {
+    if (candidate.text != nullptr && candidate.text->empty()) return;
+    if (!best.found || candidate.cost < best.cost) best = candidate;
+}
+
 // Moves the terminal's cursor by the shortest of: addressing it, relative moves (after a CR or
-// not), column and row addressing, or writing over unchanged cells with the pen in force.
+// not), column and row addressing, or writing over unchanged cells with the pen in force. The
+// ways are costed by their lengths first; only the shortest is written out.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
-    std::string best = expanded(caps_.cursor_address, row, col);
-    bool found = true;
+    const std::string& address = expanded(caps_.cursor_address, row, col);
+    enum class Way : uint8_t { address, relative, after_cr } way = Way::address;
+    size_t best = address.size();
+    AxisMove down, across, down_after_cr, across_after_cr;
     if (cur_row_ >= 0) {
-        std::string s;
-        if (cur_col_ < columns_ && vertical_move(cur_row_, row, false, s) &&
-            horizontal_move(row, cur_col_, col, s))
-            keep_shorter(best, std::move(s), found);
-        s = caps_.carriage_return;
-        if (vertical_move(cur_row_, row, true, s) && horizontal_move(row, 0, col, s))
-            keep_shorter(best, std::move(s), found);
+        if (cur_col_ < columns_) {
+            down = vertical_move(cur_row_, row, false);
+            across = horizontal_move(row, cur_col_, col);
+            if (down.found && across.found && down.cost + across.cost < best) {
+                best = down.cost + across.cost;
+                way = Way::relative;
+            }
+        }
+        down_after_cr = vertical_move(cur_row_, row, true);
+        across_after_cr = horizontal_move(row, 0, col);
+        const size_t after_cr =
+            caps_.carriage_return.size() + down_after_cr.cost + across_after_cr.cost;
+        if (down_after_cr.found && across_after_cr.found && after_cr < best) way = Way::after_cr;
     }
-    out_ += best;
+    switch (way) {
+    case Way::address: out_ += address; break;
+    case Way::relative:
+        append_move(down);
+        append_move(across);
+        break;
+    case Way::after_cr:
+        out_ += caps_.carriage_return;
+        append_move(down_after_cr);
+        append_move(across_after_cr);
+        break;
+    }
     cur_row_ = row;
     cur_col_ = col;
 }
 
-bool TerminalRenderer::vertical_move(int from, int to, bool after_cr, std::string& out) const {
-    if (from == to) return true;
-    std::string best;
-    bool found = false;
-    const int n = std::abs(to - from);
-    if (to < from) {
-        if (!caps_.up1.empty()) keep_shorter(best, repeat(caps_.up1, n), found);
-        if (!caps_.up.empty()) keep_shorter(best, expanded(caps_.up, n), found);
-    } else {
-        // A line feed may also return the carriage when the terminal translates it; after a CR
-        // that makes no difference.
-        if (!caps_.down1.empty() && (after_cr || caps_.down1.find('\n') == std::string::npos))
-            keep_shorter(best, repeat(caps_.down1, n), found);
-        if (!caps_.down.empty()) keep_shorter(best, expanded(caps_.down, n), found);
+TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, bool after_cr) const {
+    AxisMove best;
+    if (from == to) {
+        best.found = true;
+        return best;
     }
-    if (!caps_.row_address.empty()) keep_shorter(best, expanded(caps_.row_address, to), found);
-    if (found) out += best;
-    return found;
+    const int n = std::abs(to - from);
+    const std::string& one = to < from ? caps_.up1 : caps_.down1;
+    const std::string& many = to < from ? caps_.up : caps_.down;
+    // A line feed may also return the carriage when the terminal translates it; after a CR
+    // that makes no difference.
+    if (!one.empty() && (to < from || after_cr || one.find('\n') == std::string::npos))
+        consider(best, {&one, n, one.size() * size_t(n), true});
+    if (!many.empty()) {
+        const std::string& s = expanded(many, n);
+        consider(best, {&s, 1, s.size(), true});
+    }
+    if (!caps_.row_address.empty()) {
+        const std::string& s = expanded(caps_.row_address, to);
+        consider(best, {&s, 1, s.size(), true});
+    }
+    return best;
 }
 
-bool TerminalRenderer::horizontal_move(int row, int from, int to, std::string& out) const {
-    if (from == to) return true;
-    std::string best;
-    bool found = false;
-    const int n = std::abs(to - from);
-    if (to > from) {
-        if (!caps_.right1.empty()) keep_shorter(best, repeat(caps_.right1, n), found);
-        if (!caps_.right.empty()) keep_shorter(best, expanded(caps_.right, n), found);
-        if (n <= kWriteThroughMax) {
-            // Writing the cells again moves the cursor just as well, if they look the same
-            // with the pen in force.
-            std::string through;
-            const size_t base = size_t(row) * size_t(columns_);
-            bool ok = true;
-            for (int c = from; c < to && ok; ++c) {
-                const uint32_t key = shown_[base + size_t(c)];
-                ok = key != kUnknownCell && key == wanted_[base + size_t(c)] &&
-                     cell_key(key_char(key), pen_) == key;
-                if (ok) through += glyph(key_char(key));
-            }
-            if (ok) keep_shorter(best, std::move(through), found);
-        }
-    } else {
-        if (!caps_.left1.empty()) keep_shorter(best, repeat(caps_.left1, n), found);
-        if (!caps_.left.empty()) keep_shorter(best, expanded(caps_.left, n), found);
+TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, int to) const {
+    AxisMove best;
+    if (from == to) {
+        best.found = true;
+        return best;
     }
-    if (!caps_.column_address.empty())
-        keep_shorter(best, expanded(caps_.column_address, to), found);
-    if (found) out += best;
-    return found;
+    const int n = std::abs(to - from);
+    const std::string& one = to > from ? caps_.right1 : caps_.left1;
+    const std::string& many = to > from ? caps_.right : caps_.left;
+    if (!one.empty()) consider(best, {&one, n, one.size() * size_t(n), true});
+    if (!many.empty()) {
+        const std::string& s = expanded(many, n);
+        consider(best, {&s, 1, s.size(), true});
+    }
+    if (to > from && n <= kWriteThroughMax) {
+        // Writing the cells again moves the cursor just as well, if they look the same with
+        // the pen in force.
+        const size_t base = size_t(row) * size_t(columns_);
+        size_t length = 0;
+        bool ok = true;
+        for (int c = from; c < to && ok; ++c) {
+            const uint32_t key = shown_[base + size_t(c)];
+            ok = key != kUnknownCell && key == wanted_[base + size_t(c)] &&
+                 cell_key(key_char(key), pen_) == key;
+            length += glyph(key_char(key)).size();
+        }
+        if (ok) consider(best, {nullptr, 0, length, true, row, from, to});
+    }
+    if (!caps_.column_address.empty()) {
+        const std::string& s = expanded(caps_.column_address, to);
+        consider(best, {&s, 1, s.size(), true});
+    }
+    return best;
+}
+
+void TerminalRenderer::append_move(const AxisMove& move) {
+    if (move.text == nullptr) {
+        const size_t base = size_t(move.through_row) * size_t(columns_);
+        for (int c = move.through_from; c < move.through_to; ++c)
+            out_ += glyph(key_char(shown_[base + size_t(c)]));
+        return;
+    }
+    for (int i = 0; i < move.times; ++i) out_ += *move.text;
 }
 
 void TerminalRenderer::set_pen(uint16_t pen) {

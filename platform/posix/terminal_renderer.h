@@ -86,8 +86,19 @@ class TerminalRenderer {
     void move_to(int row, int col);
     // expand_cap of one of caps_' strings, remembered until the next start().
     const std::string& expanded(const std::string& cap, int p1, int p2 = 0) const;
-    bool vertical_move(int from, int to, bool after_cr, std::string& out) const;
-    bool horizontal_move(int row, int from, int to, std::string& out) const;
+    // One axis of a cursor move: `text` written `times` times, or (text null) the cells of
+    // `through_row` from `through_from` to `through_to` written again; `cost` its length.
+    struct AxisMove {
+        const std::string* text = nullptr;
+        int times = 0;
+        size_t cost = 0;
+        bool found = false;
+        int through_row = 0, through_from = 0, through_to = 0;
+    };
+    void consider(AxisMove& best, const AxisMove& candidate) const;
+    AxisMove vertical_move(int from, int to, bool after_cr) const;
+    AxisMove horizontal_move(int row, int from, int to) const;
+    void append_move(const AxisMove& move);
     void set_pen(uint16_t pen);
     void append_sgr(const std::string& sgr);
     OutputMark mark() const;
