@@ -19,6 +19,8 @@ class IbmDisplay {
     // gives it back cleared and as it was before.
     void start(uint8_t columns, uint8_t rows);
     void stop();
+    // The capabilities of the terminal taken over by start().
+    const TerminalCaps& terminal_caps() const { return renderer_.caps(); }
     // The terminal has a new size: the video mode reports it, everything is repainted.
     void resize(uint8_t columns, uint8_t rows);
 

@@ -17,8 +17,7 @@ namespace {
 // back without the display's help: CAN ends any escape sequence cut off halfway, then normal
 // attributes, the normal cursor, keypad and wrap as usual, the screen cleared and the alternate
 // screen left.
-std::string screen_exit_bytes(int out_fd) {
-    const TerminalCaps caps = load_terminal_caps(out_fd);
+std::string screen_exit_bytes(const TerminalCaps& caps) {
     return "\x18" + caps.attributes_off + caps.cursor_normal + caps.cursor_style_reset +
            caps.keypad_off + caps.wrap_on + caps.clear + caps.leave_alternate;
 }
@@ -72,7 +71,7 @@ void PosixPlatform::enter_editor_mode(bool ibm_display) {
         terminal_.window_size(columns, rows);
         display_.start(columns, rows);
         ibm_active_ = true;
-        terminal_.set_exit_bytes(screen_exit_bytes(out_fd_));
+        terminal_.set_exit_bytes(screen_exit_bytes(display_.terminal_caps()));
     }
     editor_mode_ = true;
 }

@@ -39,6 +39,7 @@ class TerminalRenderer {
     // Clears the screen and gives the terminal back as it was.
     void stop();
     bool started() const { return started_; }
+    const TerminalCaps& caps() const { return caps_; }
     // The terminal has a new size; the next render repaints everything.
     void resize(int columns, int rows);
     // Rows top..bottom (full width) were scrolled one line up or down, the new line blank in
