@@ -17,7 +17,7 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
 fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DJEX_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench --target jex text_bench editing_bench -j"$(nproc)" >/dev/null
+cmake --build build-bench --target jex key_floor text_bench editing_bench -j"$(nproc)" >/dev/null
 out=build-bench/bench-results
 mkdir -p "$out"
 echo "# Micro-benchmarks (64 KB text)"

@@ -132,13 +132,17 @@ def ws_keys(quit_keys, save_quit, find_first, find_next, insert_on=()):
 
 def editors(jex):
     find_ws = [ctrl("Q"), b"F"] + [bytes([c]) for c in MARK.encode()] + [b"\r"]
+    jex_keys = ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")],
+                       [ctrl("V")])
     return [
-        ("JEX IBM display", [jex["ibm"]],
-         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")], [ctrl("V")])),
-        ("JEX terminal", [jex["terminal"]],
-         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")], [ctrl("V")])),
-        ("JEX term. fast", [jex["terminal fast"]],
-         ws_keys([ctrl("K"), b"Q", b"Y"], [ctrl("K"), b"X"], find_ws, [ctrl("L")], [ctrl("V")])),
+        ("JEX IBM display", [jex["ibm"]], jex_keys),
+        ("JEX terminal", [jex["terminal"]], jex_keys),
+        ("JEX term. fast", [jex["terminal fast"]], jex_keys),
+    ] + ([
+        # Not an editor: the least any program pays for waiting for, reading and answering the
+        # keys one at a time. It is shown beside the editors and counts as no peer.
+        ("floor (key echo)", [jex["floor"]], jex_keys),
+    ] if "floor" in jex else []) + [
         ("joe (jstar)", ["/usr/bin/jstar"],
          ws_keys([ctrl("K"), b"Q"], [ctrl("K"), b"X"], find_ws + [b"\r"], [ctrl("L")])),
         ("e3 (e3ws)", ["/usr/bin/e3ws"],
@@ -405,7 +409,8 @@ def print_table(name, results):
         row += " %9d |" % r["cells"] + ("" if r["ended"] else " (did not exit)")
         print(row)
     # A peer that did not finish the workload does not count.
-    peers = [r for e, r in results.items() if not e.startswith("JEX") and r["ended"]]
+    peers = [r for e, r in results.items()
+             if not e.startswith(("JEX", "floor")) and r["ended"]]
     if not peers:
         return
     for editor, r in results.items():
@@ -441,6 +446,9 @@ def main():
         jex = {"ibm": patched_copy(program, directory, True),
                "terminal": patched_copy(program, directory, False),
                "terminal fast": patched_copy(program, directory, False, fast_scroll=True)}
+        floor = os.path.join(os.path.dirname(program), "bench", "key_floor")
+        if os.path.exists(floor):
+            jex["floor"] = floor
         print("file: %d bytes, %d lines, %r on every %dth line; terminal %d x %d" %
               (len(text), text.count("\n"), MARK, MARK_EVERY, COLUMNS, ROWS))
         for name, make_keys, runs in workloads():

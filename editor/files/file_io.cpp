@@ -67,6 +67,12 @@ struct LoadState {
 
 enum class ByteOutcome : uint8_t { more, end_of_file, memory_full };
 
+// Most bytes of a text are printable characters other than the blank and the block marker:
+// in every mode they are stored as they are, with nothing else to decide.
+bool is_plain_character(uint8_t b, uint8_t block_marker) {
+    return b >= 0x21 && b <= 0x7E && b != block_marker;
+}
+
 ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
     // An LF not right behind a CR ends a line by itself, as a CR would.
     const bool bare_lf = low7(b) == kLF && !st.after_cr;
@@ -168,7 +174,14 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
             break;
         }
         for (long i = 0; i < n && !done; ++i) {
-            switch (load_byte(ed, store, st, ed.io_buffer[size_t(i)])) {
+            const uint8_t b = ed.io_buffer[size_t(i)];
+            if (is_plain_character(b, ed.cfg.block_marker_code) && store.count + 1 < store.room) {
+                store.text[size_t(store.start) + store.count++] = b;
+                st.after_cr = false;
+                st.line_start = false;
+                continue;
+            }
+            switch (load_byte(ed, store, st, b)) {
             case ByteOutcome::more: break;
             case ByteOutcome::end_of_file:
                 f.loaded_to_end = kYes;

@@ -15,11 +15,13 @@ constexpr uint8_t kRowsWith8x8Font = 43;
 constexpr uint8_t kNoClearBit = 0x80;  // set mode: keep the video memory
 constexpr uint8_t kNoCursorBit = 0x20; // cursor type: start line with this bit shows no cursor
 
+// One blank cell, then copies of what is filled so far, doubling each time.
 void fill_blank(std::vector<uint8_t>& video) {
-    for (size_t i = 0; i + 1 < video.size(); i += 2) {
-        video[i] = kBlank;
-        video[i + 1] = kBlankAttribute;
-    }
+    if (video.size() < 2) return;
+    video[0] = kBlank;
+    video[1] = kBlankAttribute;
+    for (size_t filled = 2; filled < video.size(); filled *= 2)
+        std::memcpy(video.data() + filled, video.data(), std::min(filled, video.size() - filled));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/posix/terminal_caps.h"
 
+#include <string_view>
+
 // term.h defines every capability name as a macro; it is included here only, and the names
 // that TerminalCaps uses as well are taken back.
 #include <curses.h>
@@ -35,6 +37,36 @@ std::string strip_padding(const char* s) {
         out += s[i];
     }
     return out;
+}
+
+// Fills in the parameter codes that nearly every terminal's strings use: %i, %p1 or %p2
+// followed by %d, and %%. False for any other code, which tiparm then handles (at many times
+// the cost: the renderer fills in cursor addresses by the hundred).
+bool expand_plain(const std::string& cap, int p1, int p2, std::string& out) {
+    int params[2] = {p1, p2};
+    bool incremented = false;
+    for (size_t i = 0; i < cap.size(); ++i) {
+        if (cap[i] != '%') {
+            out += cap[i];
+            continue;
+        }
+        const std::string_view code = std::string_view(cap).substr(i + 1, 4);
+        if (code.substr(0, 1) == "%") {
+            out += '%';
+            i += 1;
+        } else if (code.substr(0, 1) == "i" && !incremented) {
+            ++params[0];
+            ++params[1];
+            incremented = true;
+            i += 1;
+        } else if (code == "p1%d" || code == "p2%d") {
+            out += std::to_string(params[code[1] - '1']);
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string string_cap(const char* name) {
@@ -164,6 +196,8 @@ TerminalCaps load_terminal_caps(int fd) {
 
 std::string expand_cap(const std::string& cap, int p1, int p2) {
     if (cap.empty()) return {};
+    std::string plain;
+    if (expand_plain(cap, p1, p2, plain)) return plain;
     const char* s = tiparm(cap.c_str(), p1, p2);
     return s != nullptr ? strip_padding(s) : std::string();
 }

@@ -14,6 +14,7 @@
 
 #include "platform/posix/cp437.h"
 #include "platform/posix/ibm_display.h"
+#include "platform/posix/terminal_caps.h"
 
 namespace jex {
 namespace {
@@ -579,6 +580,28 @@ TEST_F(DisplayTest, FortyThreeRowsOnATallTerminal) {
     flush();
     EXPECT_EQ(mismatch(), "");
     EXPECT_EQ(emulator_->row_text(44, 6), "row 44");
+}
+
+// Capabilities with their parameters filled in: the usual codes directly, the rest by terminfo.
+TEST(TerminalCaps, ParametersFilledIn) {
+    struct Case {
+        const char* cap;
+        int p1, p2;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH", 0, 0, "\x1b[1;1H"},
+        {"\x1b[%i%p1%d;%p2%dH", 24, 79, "\x1b[25;80H"},
+        {"\x1b[%p1%d;%p2%dr", 3, 20, "\x1b[3;20r"},  // no %i
+        {"\x1b[%i%p2%d;%p1%dH", 4, 9, "\x1b[10;5H"}, // columns first
+        {"\x1b[%p1%dC", 120, 0, "\x1b[120C"},
+        {"100%%%p1%d", 7, 0, "100%7"},
+        {"\x1b=%p1%' '%+%c%p2%' '%+%c", 2, 3, "\x1b=\"#"}, // characters: by terminfo
+        {"\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m", 1, 0, "\x1b[31m"},
+        {"\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m", 12, 0, "\x1b[38;5;12m"},
+        {"", 5, 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(expand_cap(c.cap, c.p1, c.p2), c.expected) << c.cap;
 }
 
 TEST(IbmDisplayBios, VideoModeFontAndModeSet) {
