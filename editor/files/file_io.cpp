@@ -67,10 +67,29 @@ struct LoadState {
 
 enum class ByteOutcome : uint8_t { more, end_of_file, memory_full };
 
-// Most bytes of a text are printable characters other than the blank and the block marker:
-// in every mode they are stored as they are, with nothing else to decide.
-bool is_plain_character(uint8_t b, uint8_t block_marker) {
-    return b >= 0x21 && b <= 0x7E && b != block_marker;
+// Stores the run of bytes from `i` on that need none of the byte rules, and returns where it
+// ended: printable characters other than the blank and the block marker, and blanks that fold
+// into the character before them. Most of a text is such runs.
+long store_plain_run(LoadStore& store, LoadState& st, const uint8_t* in, long i, long n,
+                     uint8_t block_marker) {
+    uint8_t* const out = store.text + store.start;
+    uint16_t count = store.count;
+    const long from = i;
+    for (; i < n; ++i) {
+        const uint8_t b = in[i];
+        if (b == ' ' && b != block_marker && count > 0 && can_take_space(out[count - 1]))
+            out[count - 1] = uint8_t(out[count - 1] | kBit7);
+        else if (b >= 0x21 && b <= 0x7E && b != block_marker && count + 1 < store.room)
+            out[count++] = b;
+        else
+            break;
+    }
+    store.count = count;
+    if (i > from) {
+        st.after_cr = false;
+        st.line_start = false;
+    }
+    return i;
 }
 
 ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
@@ -173,15 +192,13 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
             f.loaded_to_end = kYes;
             break;
         }
-        for (long i = 0; i < n && !done; ++i) {
-            const uint8_t b = ed.io_buffer[size_t(i)];
-            if (is_plain_character(b, ed.cfg.block_marker_code) && store.count + 1 < store.room) {
-                store.text[size_t(store.start) + store.count++] = b;
-                st.after_cr = false;
-                st.line_start = false;
-                continue;
-            }
-            switch (load_byte(ed, store, st, b)) {
+        const uint8_t* const in = ed.io_buffer.data();
+        const uint8_t marker = ed.cfg.block_marker_code;
+        long i = 0;
+        while (!done) {
+            i = store_plain_run(store, st, in, i, n, marker);
+            if (i >= n) break;
+            switch (load_byte(ed, store, st, in[i++])) {
             case ByteOutcome::more: break;
             case ByteOutcome::end_of_file:
                 f.loaded_to_end = kYes;

@@ -105,10 +105,8 @@ TerminalCaps ansi_caps() {
     c.insert_line = "\x1b[%p1%dL";
     c.delete_line = "\x1b[%p1%dM";
     c.insert_char = "\x1b[%p1%d@";
-    c.cursor_save = "\x1b"
-                    "7";
-    c.cursor_restore = "\x1b"
-                       "8";
+    c.cursor_save = "\0337";
+    c.cursor_restore = "\0338";
     c.attributes_off = "\x1b[m";
     c.bold = "\x1b[1m";
     c.reverse = "\x1b[7m";

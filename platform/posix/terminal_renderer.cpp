@@ -21,6 +21,8 @@ using namespace renderer;
 namespace {
 
 constexpr uint8_t kBlankAttribute = 0x07;
+// Restoring the cursor with this (DECRC) restores its colours and attributes as well.
+constexpr std::string_view kDecRestoreCursor = "\0338"; // ESC 8
 // Moved runs of rows looked for in one render.
 constexpr int kShiftPasses = 3;
 
@@ -101,6 +103,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     rows_ = std::max(rows, 1);
     const size_t cells = size_t(columns_) * size_t(rows_);
     shown_.assign(cells, kUnknownCell);
+    dirty_.assign(size_t(rows_), 1);
     wanted_.assign(cells, 0);
     wanted_pen_.assign(cells, 0);
     frame_cells_.clear();
@@ -142,46 +145,70 @@ bool TerminalRenderer::row_changed(int row) const {
 // cursor placed after the rows; or, where that comes out shorter, the cursor's row first, the
 // cursor placed there and saved (sc), the other rows, and the cursor restored (rc): a change
 // far from the cursor, such as the status line after every key, then needs no move back and,
-// where restoring the cursor restores the colours, no colour change back either.
+// where restoring the cursor restores the colours, no colour change back either. Only rows
+// marked dirty can differ from what the terminal shows.
 void TerminalRenderer::update_rows(const DisplayFrame& frame) {
+    std::vector<int> rows;
+    for (int row = 0; row < rows_; ++row)
+        if (dirty_[size_t(row)] != 0) rows.push_back(row);
+    update_dirty_rows(frame, rows);
+    for (const int row : rows) dirty_[size_t(row)] = row_changed(row) ? 1 : 0;
+}
+
+void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows) {
     const int cursor_row = cursor_shown(frame) ? frame.cursor_row : -1;
     bool others = false;
-    for (int row = 0; row < rows_ && !others && cursor_row >= 0; ++row)
-        others = row != cursor_row && row_changed(row);
-    if (!others || caps_.cursor_save.empty() || caps_.cursor_restore.empty()) {
-        for (int row = 0; row < rows_; ++row) update_row(row);
+    for (const int row : rows) others = others || (row != cursor_row && row_changed(row));
+    if (cursor_row < 0 || !others || caps_.cursor_save.empty() || caps_.cursor_restore.empty()) {
+        for (const int row : rows) update_row(row);
         return;
     }
+    // The rows' cells as shown before and after the first way, to try the second from the same
+    // start and to go back to the first if it is shorter.
+    const size_t width = size_t(columns_);
+    auto save_rows = [&] {
+        std::vector<uint32_t> saved;
+        saved.reserve(rows.size() * width);
+        for (const int row : rows) {
+            const auto from = shown_.begin() + std::ptrdiff_t(size_t(row) * width);
+            saved.insert(saved.end(), from, from + std::ptrdiff_t(width));
+        }
+        return saved;
+    };
+    auto restore_rows = [&](const std::vector<uint32_t>& saved) {
+        for (size_t k = 0; k < rows.size(); ++k)
+            std::copy_n(saved.begin() + std::ptrdiff_t(k * width), width,
+                        shown_.begin() + std::ptrdiff_t(size_t(rows[k]) * width));
+    };
+
     const OutputMark start = mark();
-    std::vector<uint32_t> shown_before = shown_;
-    for (int row = 0; row < rows_; ++row) update_row(row);
+    const std::vector<uint32_t> shown_before = save_rows();
+    for (const int row : rows) update_row(row);
     move_to(frame.cursor_row, frame.cursor_col);
     const OutputMark in_order_end = mark();
     const std::string in_order = out_.substr(start.size);
-    std::swap(shown_before, shown_); // shown_before now holds the rows as sent in order
+    const std::vector<uint32_t> shown_in_order = save_rows();
+    restore_rows(shown_before);
     roll_back(start);
 
     update_row(cursor_row);
     move_to(frame.cursor_row, frame.cursor_col);
     const uint16_t saved_pen = pen_;
     out_ += caps_.cursor_save;
-    for (int row = 0; row < rows_; ++row)
+    for (const int row : rows)
         if (row != cursor_row) update_row(row);
     out_ += caps_.cursor_restore;
     sgr_end_ = std::string::npos;
     cur_row_ = frame.cursor_row;
     cur_col_ = frame.cursor_col;
     // The DEC sequence restores the colours and attributes with the cursor; others may not.
-    pen_ = caps_.cursor_restore == "\x1b"
-                                   "8"
-               ? saved_pen
-               : kPenUnknown;
+    pen_ = caps_.cursor_restore == kDecRestoreCursor ? saved_pen : kPenUnknown;
     if (out_.size() - start.size < in_order.size()) return;
 
     roll_back(start);
     out_ += in_order;
     roll_back(in_order_end);
-    shown_ = std::move(shown_before);
+    restore_rows(shown_in_order);
 }
 
 void TerminalRenderer::set_pens() {
@@ -263,6 +290,7 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
             if (same_shape &&
                 std::memcmp(cells, frame_cells_.data() + size_t(row) * row_bytes, row_bytes) == 0)
                 continue;
+            dirty_[size_t(row)] = 1;
             for (int col = 0; col < columns_; ++col) {
                 const bool inside = col < columns;
                 const uint8_t ch = inside ? cells[2 * col] : uint8_t(' ');
@@ -271,6 +299,7 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                 wanted_[i + size_t(col)] = cell_key(ch, pens_[attribute]);
             }
         } else if (!same_shape) {
+            dirty_[size_t(row)] = 1;
             for (int col = 0; col < columns_; ++col) {
                 wanted_pen_[i + size_t(col)] = pens_[kBlankAttribute];
                 wanted_[i + size_t(col)] = cell_key(' ', pens_[kBlankAttribute]);
@@ -292,6 +321,7 @@ bool TerminalRenderer::shift_possible() const {
     };
     std::vector<int> votes(2 * size_t(rows_), 0); // by distance + rows_
     for (int row = 0; row < rows_; ++row) {
+        if (dirty_[size_t(row)] == 0) continue;
         const auto wanted = row_of(wanted_, row);
         const auto wanted_end = wanted + std::ptrdiff_t(width);
         if (std::equal(wanted, wanted_end, row_of(shown_, row))) continue;
@@ -326,6 +356,7 @@ void TerminalRenderer::repaint_all() {
     cur_row_ = 0;
     cur_col_ = 0;
     std::fill(shown_.begin(), shown_.end(), erased_key(pen_));
+    std::fill(dirty_.begin(), dirty_.end(), 1);
     full_repaint_ = false;
 }
 

@@ -77,6 +77,7 @@ class TerminalRenderer {
     bool cursor_shown(const DisplayFrame& frame) const;
     bool row_changed(int row) const;
     void update_rows(const DisplayFrame& frame);
+    void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
     void update_row(int row);
     void insert_if_shifted(int row);
     bool erase_is_cheaper(int row, int col) const;
@@ -119,6 +120,7 @@ class TerminalRenderer {
     bool avoid_last_cell_ = false; // writing the bottom-right cell would scroll the screen
 
     std::vector<uint32_t> shown_;  // what the terminal shows, as cell keys
+    std::vector<uint8_t> dirty_;   // by row: may differ from what it should show
     std::vector<uint32_t> wanted_; // what it should show
     std::vector<uint16_t> wanted_pen_;
     // The frame's cells as wanted_ was last built from them (empty: build it all again), and

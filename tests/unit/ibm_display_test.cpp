@@ -476,10 +476,8 @@ TEST_P(EveryTerminal, FarChangeWithTheCursorSavedAndRestored) {
         EXPECT_EQ(mismatch(), "");
         expect_cursor(5, 11);
         if (std::string(GetParam().term) == "xterm-256color") {
-            EXPECT_EQ(bytes.substr(0, 3), "x\x1b"
-                                          "7");
-            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\x1b"
-                                                      "8");
+            EXPECT_EQ(bytes.substr(0, 3), "x\0337");            // ESC 7: save
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\0338"); // ESC 8: restore
         }
         put(5, 10, " ", 0x07);
         display_->set_cursor_position(5, 10);
