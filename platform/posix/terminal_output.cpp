@@ -51,6 +51,16 @@ void TerminalRenderer::consider(AxisMove& best, const AxisMove& candidate) const
 // ways are costed by their lengths first; only the shortest is written out.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
+    // One or two cells forward over cells the terminal shows right already (the blank between
+    // two words, most often): writing them again in one byte each is as short as any move.
+    if (cur_row_ == row && col > cur_col_ && col - cur_col_ <= 2 && cur_col_ < columns_) {
+        const AxisMove through = write_through(row, cur_col_, col);
+        if (through.found && through.cost == size_t(col - cur_col_)) {
+            append_move(through);
+            cur_col_ = col;
+            return;
+        }
+    }
     const std::string& address = expanded(caps_.cursor_address, row, col);
     enum class Way : uint8_t { address, relative, after_cr } way = Way::address;
     size_t best = address.size();
@@ -124,20 +134,7 @@ TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, 
         const std::string& s = expanded(many, n);
         consider(best, {&s, 1, s.size(), true});
     }
-    if (to > from && n <= kWriteThroughMax) {
-        // Writing the cells again moves the cursor just as well, if they look the same with
-        // the pen in force.
-        const size_t base = size_t(row) * size_t(columns_);
-        size_t length = 0;
-        bool ok = true;
-        for (int c = from; c < to && ok; ++c) {
-            const uint32_t key = shown_[base + size_t(c)];
-            ok = key != kUnknownCell && key == wanted_[base + size_t(c)] &&
-                 cell_key(key_char(key), pen_) == key;
-            length += glyph(key_char(key)).size();
-        }
-        if (ok) consider(best, {nullptr, 0, length, true, row, from, to});
-    }
+    if (to > from && n <= kWriteThroughMax) consider(best, write_through(row, from, to));
     if (!caps_.column_address.empty()) {
         const std::string& s = expanded(caps_.column_address, to);
         consider(best, {&s, 1, s.size(), true});
@@ -145,11 +142,26 @@ TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, 
     return best;
 }
 
+// Writing the cells from `from` to `to` again moves the cursor just as well, if they look the
+// same with the pen in force. Not found where they do not.
+TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, int to) const {
+    const size_t base = size_t(row) * size_t(columns_);
+    size_t length = 0;
+    for (int c = from; c < to; ++c) {
+        const uint32_t key = shown_[base + size_t(c)];
+        if (key == kUnknownCell || key != wanted_[base + size_t(c)] ||
+            cell_key(key_char(key), pen_) != key)
+            return {};
+        length += glyph(key_char(key)).size();
+    }
+    return {nullptr, 0, length, true, row, from, to};
+}
+
 void TerminalRenderer::append_move(const AxisMove& move) {
     if (move.text == nullptr) {
         const size_t base = size_t(move.through_row) * size_t(columns_);
         for (int c = move.through_from; c < move.through_to; ++c)
-            out_ += glyph(key_char(shown_[base + size_t(c)]));
+            append_glyph(key_char(shown_[base + size_t(c)]));
         return;
     }
     for (int i = 0; i < move.times; ++i) out_ += *move.text;

@@ -450,8 +450,16 @@ void TerminalRenderer::put_cell(int row, int col) {
 void TerminalRenderer::write_glyph(size_t i) {
     const uint8_t ch = key_char(wanted_[i]);
     if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen_[i]);
-    out_ += glyph(ch);
+    append_glyph(ch);
     shown_[i] = wanted_[i];
+}
+
+// Printable ASCII is its own glyph in code page 437 and in UTF-8: one byte, no table.
+void TerminalRenderer::append_glyph(uint8_t ch) {
+    if (ch > 0x20 && ch < 0x7F)
+        out_ += char(ch);
+    else
+        out_ += glyph(ch);
 }
 
 // The bottom-right cell of a terminal that wraps (and scrolls) as soon as it is written: the

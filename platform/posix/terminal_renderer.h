@@ -83,6 +83,7 @@ class TerminalRenderer {
     bool erase_is_cheaper(int row, int col) const;
     void put_cell(int row, int col);
     void write_glyph(size_t i);
+    void append_glyph(uint8_t ch);
     void put_last_cell(int row, int col);
     void place_cursor(const DisplayFrame& frame);
     void move_to(int row, int col);
@@ -100,6 +101,7 @@ class TerminalRenderer {
     void consider(AxisMove& best, const AxisMove& candidate) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
     AxisMove horizontal_move(int row, int from, int to) const;
+    AxisMove write_through(int row, int from, int to) const;
     void append_move(const AxisMove& move);
     void set_pen(uint16_t pen);
     void append_sgr(const std::string& sgr);
