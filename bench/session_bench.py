@@ -10,7 +10,9 @@ Needs python3-pyte and the peers (joe, e3, nano, mg): bench/run.sh installs them
 
 JEX runs three times: on the IBM display (the shipped setting), on the terminal device as
 shipped, and on the terminal device with fast scroll on (insert and delete line strings used),
-as JEXSETUP sets it for an ANSI terminal. Keys are typed one at a time; after each key the harness waits until the editor has been quiet
+as JEXSETUP sets it for an ANSI terminal. Beside them runs the key-echo floor (key_floor, built
+next to jex in bench/), which only waits for each key, reads it and answers it with one byte.
+Keys are typed one at a time; after each key the harness waits until the editor has been quiet
 for a few milliseconds, so every editor shows every intermediate screen. Per workload and editor:
 
   bytes     bytes written to the terminal, start to exit
@@ -449,7 +451,7 @@ def main():
         floor = os.path.join(os.path.dirname(program), "bench", "key_floor")
         if os.path.exists(floor):
             jex["floor"] = floor
-        print("file: %d bytes, %d lines, %r on every %dth line; terminal %d x %d" %
+        print("file: %d bytes, %d lines, %r once every %d lines; terminal %d x %d" %
               (len(text), text.count("\n"), MARK, MARK_EVERY, COLUMNS, ROWS))
         for name, make_keys, runs in workloads():
             if chosen and not name.startswith(chosen):
