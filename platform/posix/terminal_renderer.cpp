@@ -279,17 +279,20 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
     const int columns = std::min(frame.columns, columns_);
     const size_t frame_bytes = 2 * size_t(frame.columns) * size_t(frame.rows);
     // Most renders follow a key that changed a row or two: rows whose cells are as they were
-    // at the last render keep their keys.
+    // at the last render keep their keys, and only changed rows are copied for the next one.
     const bool same_shape = frame_cells_.size() == frame_bytes && frame_columns_ == frame.columns &&
                             frame_rows_ == frame.rows;
     const size_t row_bytes = 2 * size_t(frame.columns);
+    if (!same_shape) frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
     for (int row = 0; row < rows_; ++row) {
         const size_t i = size_t(row) * size_t(columns_);
         if (row < frame.rows) {
             const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
-            if (same_shape &&
-                std::memcmp(cells, frame_cells_.data() + size_t(row) * row_bytes, row_bytes) == 0)
-                continue;
+            uint8_t* const kept = frame_cells_.data() + size_t(row) * row_bytes;
+            if (same_shape) {
+                if (std::memcmp(cells, kept, row_bytes) == 0) continue;
+                std::memcpy(kept, cells, row_bytes);
+            }
             dirty_[size_t(row)] = 1;
             for (int col = 0; col < columns_; ++col) {
                 const bool inside = col < columns;
@@ -306,7 +309,6 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
             }
         }
     }
-    frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
     frame_columns_ = frame.columns;
     frame_rows_ = frame.rows;
 }
