@@ -1,7 +1,8 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Bytes JEX sends to its terminal for a few everyday keys, on the IBM display (the shipped
 setting) and on the terminal device (a copy of the program with ibm_pc patched to No), and the
-CPU time it uses while it waits ten seconds for a key.
+CPU time it uses while it waits for a key. The pseudo-terminal, the patched copies and the idle
+measurement are the session benchmark's (session_bench.py).
 
     bench/display_bytes.py [PATH-TO-JEX]        (default: build/jex)
 
@@ -9,22 +10,14 @@ JEX runs in a pseudo-terminal of 80 x 25 cells with TERM=xterm-256color, editing
 lines of varied prose. Each key is sent alone and its output counted until the terminal has been
 quiet for 0.3 s.
 """
-import fcntl
 import os
 import random
-import select
-import signal
-import struct
 import sys
 import tempfile
-import termios
-import time
 
-SIGNATURE = b"JEXCF\x01\x10"
-IBM_PC_OFFSET = 8  # from the first signature byte
-ROWS, COLUMNS = 25, 80
+import session_bench as sessions
+
 QUIET_SECONDS = 0.3
-IDLE_SECONDS = 10
 
 # (what, keys sent first and not counted, keys counted)
 ACTIONS = [
@@ -36,86 +29,15 @@ ACTIONS = [
     ("scroll one line (^Z)", b"", b"\x1a"),
     ("cursor down on the last row", b"\x18" * 30, b"\x18"),
 ]
+QUIT_KEYS = [b"\x0b", b"Q", b"Y"]
 
 
-def patched_copy(program, directory, ibm_pc):
-    data = bytearray(open(program, "rb").read())
-    at = data.find(SIGNATURE)
-    if at < 0 or data.find(SIGNATURE, at + 1) >= 0:
-        sys.exit("the settings block signature must occur exactly once in " + program)
-    data[at + IBM_PC_OFFSET] = 0xFF if ibm_pc else 0x00
-    path = os.path.join(directory, "jex-ibm" if ibm_pc else "jex-terminal")
-    with open(path, "wb") as f:
-        f.write(data)
-    os.chmod(path, 0o755)
-    return path
-
-
-class Session:
-    """The program in a pseudo-terminal of its own."""
-
-    def __init__(self, program, args, directory):
-        master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        pid = os.fork()
-        if pid == 0:
-            os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
-            os.chdir(directory)
-            env = dict(os.environ, TERM="xterm-256color")
-            os.execve(program, [program] + args, env)
-        os.close(slave)
-        self.pid, self.fd = pid, master
-
-    def read_until_quiet(self, limit=10.0):
-        data = b""
-        end = time.monotonic() + limit
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.fd], [], [], QUIET_SECONDS)
-            if not ready:
-                break
-            try:
-                chunk = os.read(self.fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-        return data
-
-    def read_for(self, seconds):
-        data = b""
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return data
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 65536)
-                except OSError:
-                    return data
-                if not chunk:
-                    return data
-                data += chunk
-
-    def send(self, keys):
-        os.write(self.fd, keys)
-        return self.read_until_quiet()
-
-    def cpu_seconds(self):
-        with open("/proc/%d/stat" % self.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-    def end(self):
-        os.kill(self.pid, signal.SIGKILL)
-        os.waitpid(self.pid, 0)
-        os.close(self.fd)
+def send(session, keys):
+    """The bytes the editor answers `keys` with, counted until it has been quiet a while."""
+    before = session.bytes
+    os.write(session.fd, keys)
+    session.settle(10.0, QUIET_SECONDS)
+    return session.bytes - before
 
 
 WORDS = ("the editor keeps a text in one block of memory with a gap at the cursor so that "
@@ -135,17 +57,20 @@ def write_text(path):
 
 
 def measure(program, directory):
-    session = Session(program, ["text.txt"], directory)
-    results = {"start-up": len(session.read_until_quiet())}
+    with open(os.path.join(directory, "text.txt")) as f:
+        text = f.read()
+    session = sessions.Session([program, "text.txt"], directory)
+    session.settle(10.0, QUIET_SECONDS)
+    results = {"start-up": session.bytes}
     for name, setup, keys in ACTIONS:
         if setup:
-            session.send(setup)
-        results[name] = len(session.send(keys))
-    before = session.cpu_seconds()
-    idle_output = session.read_for(IDLE_SECONDS)
-    results["cpu"] = session.cpu_seconds() - before
-    results["idle output"] = len(idle_output)
-    session.end()
+            send(session, setup)
+        results[name] = send(session, keys)
+    for key in QUIT_KEYS:
+        os.write(session.fd, key)
+    session.finish()
+    results["cpu"], results["idle output"] = sessions.idle_cpu([program], directory, text,
+                                                               QUIT_KEYS)
     return results
 
 
@@ -153,14 +78,14 @@ def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/jex")
     with tempfile.TemporaryDirectory() as directory:
         write_text(os.path.join(directory, "text.txt"))
-        ibm = measure(patched_copy(program, directory, True), directory)
-        terminal = measure(patched_copy(program, directory, False), directory)
+        ibm = measure(sessions.patched_copy(program, directory, True), directory)
+        terminal = measure(sessions.patched_copy(program, directory, False), directory)
 
     print("%-30s %12s %12s" % ("bytes sent", "IBM display", "terminal"))
     for name in ["start-up"] + [action[0] for action in ACTIONS] + ["idle output"]:
         print("%-30s %12d %12d" % (name, ibm[name], terminal[name]))
-    print("%-30s %10.3f s %10.3f s" % ("CPU time idle %d s" % IDLE_SECONDS, ibm["cpu"],
-                                       terminal["cpu"]))
+    print("%-30s %9.0f ms %9.0f ms" % ("CPU time idle %d s" % sessions.IDLE_SECONDS,
+                                        ibm["cpu"], terminal["cpu"]))
 
 
 if __name__ == "__main__":

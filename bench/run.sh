@@ -5,17 +5,8 @@
 #     bench/run.sh
 set -e
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-packages="joe e3 nano mg python3-pyte"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing
-fi
+# The peers and the terminal emulator the session benchmark reads them with.
+scripts/install-deps.sh joe e3 nano mg python3-pyte
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DJEX_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench --target jex key_floor text_bench editing_bench -j"$(nproc)" >/dev/null
 out=build-bench/bench-results

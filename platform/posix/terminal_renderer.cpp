@@ -391,14 +391,19 @@ void TerminalRenderer::update_row(int row) {
     }
 }
 
+// Inserting one blank cell at the cursor (ich1, or ich with a count of one); empty when the
+// terminal cannot.
+const std::string& TerminalRenderer::insert_one_cell() const {
+    return !caps_.insert_char1.empty() ? caps_.insert_char1 : expanded(caps_.insert_char, 1);
+}
+
 // A character typed into a line moves the rest of the row right by one cell: the terminal
 // inserts a cell there (ich1) instead of being sent the whole rest of the row again. Done when
 // every cell after the first changed one is wanted as the cell before it is shown, and enough
 // of them differ to pay for the sequence; the inserted cell is then written as any other.
 void TerminalRenderer::insert_if_shifted(int row) {
     constexpr int kWorthFrom = 4; // changed cells behind the first that make it pay
-    const std::string& insert =
-        !caps_.insert_char1.empty() ? caps_.insert_char1 : expanded(caps_.insert_char, 1);
+    const std::string& insert = insert_one_cell();
     if (insert.empty()) return;
     const size_t base = size_t(row) * size_t(columns_);
     int first = 0;
@@ -468,8 +473,7 @@ void TerminalRenderer::append_glyph(uint8_t ch) {
 // character goes into the cell before it and is pushed right by inserting a character there,
 // which is then written as well.
 void TerminalRenderer::put_last_cell(int row, int col) {
-    const std::string insert =
-        !caps_.insert_char1.empty() ? caps_.insert_char1 : expand_cap(caps_.insert_char, 1);
+    const std::string& insert = insert_one_cell();
     if (col == 0 || insert.empty()) return; // it cannot be written safely: it stays as it is
     const size_t i = size_t(row) * size_t(columns_) + size_t(col);
     move_to(row, col - 1);

@@ -79,6 +79,7 @@ class TerminalRenderer {
     void update_rows(const DisplayFrame& frame);
     void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
     void update_row(int row);
+    const std::string& insert_one_cell() const;
     void insert_if_shifted(int row);
     bool erase_is_cheaper(int row, int col) const;
     void put_cell(int row, int col);
