@@ -103,6 +103,13 @@ struct FileState {
     uint16_t before_end = 2;
     uint16_t after_start = 0;
 
+    // The text differs from its file: changed since it was loaded or last saved whole under
+    // its name.
+    bool text_changed = false;
+    // JEX itself changed bytes of the file on the way in (8-bit or control bytes, a line split
+    // at column 255): saving over the file it came from asks first.
+    bool changed_by_jex = false;
+
     uint8_t* text() { return memory.bytes.get(); }
     const uint8_t* text() const { return memory.bytes.get(); }
 };
@@ -160,6 +167,9 @@ struct PromptState {
     const char* open_prompt = nullptr;
     int open_answer_length = 0;
     bool open_error = false;
+    // The text of a notice shown in the form of an error message (show_notice); empty while
+    // the message is that of the pending error code.
+    char open_notice[48] = {};
     void (*open_screen)(Editor& ed) = nullptr;
     uint8_t open_help_page = 0;
 };

@@ -46,6 +46,19 @@ void show_error(Editor& ed) {
         redraw_top_line(ed);
 }
 
+void show_notice(Editor& ed, const char* message) {
+    quiet_off(ed);
+    PromptState& p = ed.prompt;
+    std::strncpy(p.open_notice, message, sizeof p.open_notice - 1);
+    if (ed.cfg.bell_on_error != kNo) ring_bell(ed);
+    draw_error_message(ed);
+    p.open_error = true;
+    wait_esc_or_space(ed);
+    p.open_error = false;
+    p.open_notice[0] = 0;
+    redraw_top_line(ed);
+}
+
 void draw_error_message(Editor& ed) {
     // 29 blanks, "[[[ ", the message, " ]]]", blanks to the end of the row.
     uint8_t line[64];
@@ -53,7 +66,8 @@ void draw_error_message(Editor& ed) {
     line[n++] = kBlankRun;
     line[n++] = kMessageIndent;
     for (const char c : {'[', '[', '[', ' '}) line[n++] = uint8_t(c);
-    const char* message = kMessages[ed.error];
+    const char* message =
+        ed.prompt.open_notice[0] != 0 ? ed.prompt.open_notice : kMessages[ed.error];
     std::memcpy(line + n, message, std::strlen(message));
     n += int(std::strlen(message));
     for (const char c : {' ', ']', ']', ']'}) line[n++] = uint8_t(c);

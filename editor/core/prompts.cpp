@@ -149,7 +149,11 @@ void reshow_message_row(Editor& ed) {
 }
 
 bool ask_abandon(Editor& ed) {
-    show_prompt(ed, "Abandon edit? (Y/N): ");
+    return ask_yes_no(ed, "Abandon edit? (Y/N): ");
+}
+
+bool ask_yes_no(Editor& ed, const char* question) {
+    show_prompt(ed, question);
     for (;;) {
         const uint8_t k = to_control(get_key(ed));
         if (k == kYesKey || k == kNoKey || k == kEsc) {

@@ -29,6 +29,8 @@ ParsedNumber parse_number(const uint8_t* text, int position);
 // Decimal, left-aligned, blank-padded to five characters.
 void format_number(uint16_t value, uint8_t out[5]);
 
+// A Y/N question shown as a prompt on the message row: true for Y, false for N or ESC.
+bool ask_yes_no(Editor& ed, const char* question);
 bool ask_abandon(Editor& ed);
 
 // After the screen was repainted for a new terminal size: the prompt that waits for its answer
@@ -39,6 +41,9 @@ void reshow_message_row(Editor& ed);
 // The message of the pending error code on the message row, highlighted.
 void draw_error_message(Editor& ed);
 void show_error(Editor& ed);
+// A notice in the form of an error message (at most 40 characters), acknowledged as one: ESC
+// or a blank. The pending error code is left as it is.
+void show_notice(Editor& ed, const char* message);
 void wait_esc_or_space(Editor& ed);
 // The same wait while `screen` is shown: a resize draws it again.
 void wait_esc_or_space_showing(Editor& ed, void (*screen)(Editor& ed));

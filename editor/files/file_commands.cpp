@@ -8,6 +8,7 @@
 #include "editor/files/directory_entries.h"
 #include "editor/files/file_io.h"
 #include "editor/files/file_names.h"
+#include "editor/files/save_guard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
@@ -147,11 +148,19 @@ void save_file(Editor& ed) {
         set_error(ed, error_general);
         return;
     }
+    // A question answered N: nothing is written and the editing goes on (^KX stays too).
+    if (!may_save_over_file(ed)) {
+        set_error(ed, error_silent_redraw);
+        return;
+    }
     show_working_message(ed);
     cursor_to_top(ed);
     const FileState& f = ed.active;
     const uint16_t count = count_after(ed);
-    if (!save_range(ed, f.after_start, count)) set_error(ed, error_io);
+    if (save_range(ed, f.after_start, count))
+        note_text_saved(ed);
+    else
+        set_error(ed, error_io);
     cursor_back_from_top(ed);
     redraw_top_line(ed);
 }
