@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings_block.h"
+#include "config/version.h"
 #include "editor/core/editor.h"
 #include "editor/core/startup.h"
 #include "platform/posix/posix_platform.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("JEX 1.10");
+        std::puts("JEX " JEX_VERSION);
         return 0;
     }
     // The command tail: the arguments joined by single blanks, after a leading blank.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/version.h"
 #include "setup/start.h"
 #include "setup/terminal_console.h"
 
@@ -33,7 +34,7 @@ int jexsetup_main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("JEXSETUP 1.10");
+        std::puts("JEXSETUP " JEX_VERSION);
         return 0;
     }
     // A file size limit makes the write-back fail with "* write error *" instead of ending

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "config/version.h"
 #include "setup/console_io.h"
 #include "setup/executable_image.h"
 #include "setup/main_menu.h"
@@ -22,7 +23,7 @@ int fail(Console& console, const char* message) {
 
 int run_jexsetup(Console& console, const std::string& exe_name) {
     put_new_line(console);
-    put_text(console, "JEX 1.10 INSTALL (01/88)");
+    put_text(console, "JEX " JEX_VERSION " INSTALL (01/88)");
     put_new_line(console);
 
     SetupSession session{.console = console, .exe_name = exe_name};

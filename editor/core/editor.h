@@ -260,7 +260,6 @@ struct Editor {
     const CommandTable* alt_table = &alt_command_table;
 
     // Start-up.
-    uint8_t saved_break_state = 0;
     uint8_t live_page_length = 56;
     uint8_t print_lf_byte = 0x0A; // 0Ah, or FFh for none
     bool separator[256] = {};     // CR, block marker, place marker, space, TAB

@@ -2,6 +2,7 @@
 // free memory, figured on the packed text.
 #include <cstring>
 
+#include "config/version.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"
@@ -57,7 +58,7 @@ void show_memory_report(Editor& ed) {
     uint8_t text[128];
     uint8_t* out = text;
     append_blanks(out, 28);
-    append(out, "JEX 1.10");
+    append(out, "JEX " JEX_VERSION);
     *out++ = kCR;
     append_blanks(out, 12);
     append(out, "File size: ");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/settings_block.h"
+#include "config/version.h"
 
 namespace jex::e2e {
 namespace {
@@ -86,7 +87,8 @@ TEST_F(SetupPipe, ChangesAnOptionSavesAndThePatchedEditorStillRuns) {
     const std::string keys = "o\r\r\rY\r\r5\r" + std::string(20, '\r') + "\x1bS";
     const Finished setup = run({JEXSETUP_BINARY, copy.string()}, keys, dir);
     EXPECT_EQ(setup.exit_code, 0);
-    EXPECT_TRUE(setup.output.starts_with("\r\nJEX 1.10 INSTALL (01/88)\r\n")) << setup.output;
+    EXPECT_TRUE(setup.output.starts_with("\r\nJEX " JEX_VERSION " INSTALL (01/88)\r\n"))
+        << setup.output;
     EXPECT_NE(setup.output.find("\r\nDefault ruler on:  N :Y\r\n"), std::string::npos);
     EXPECT_TRUE(setup.output.ends_with("Choose option or <H>elp: \r\n")) << setup.output;
 
@@ -99,7 +101,7 @@ TEST_F(SetupPipe, ChangesAnOptionSavesAndThePatchedEditorStillRuns) {
 
     const Finished version = run({copy.string(), "--version"}, "", dir);
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.output, "JEX 1.10\n");
+    EXPECT_EQ(version.output, "JEX " JEX_VERSION "\n");
 }
 
 TEST_F(SetupPipe, TheEndOfInputAbortsAndWritesNothing) {

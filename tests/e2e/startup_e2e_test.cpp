@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "config/version.h"
 #include "tests/e2e/pty_session.h"
 
 namespace jex::e2e {
@@ -87,7 +88,7 @@ TEST(StartupE2e, HelpAndVersionLeaveTheTerminalAlone) {
         const char* first_row;
     };
     for (const Case& c :
-         {Case{"--version", "JEX 1.10"}, Case{"--help", "Usage: jex [NAME] [MODE]"}}) {
+         {Case{"--version", "JEX " JEX_VERSION}, Case{"--help", "Usage: jex [NAME] [MODE]"}}) {
         SCOPED_TRACE(c.option);
         PtySession s;
         s.start_jex({c.option});

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/version.h"
 #include "setup/executable_image.h"
 #include "setup/memory_console.h"
 #include "setup/start.h"
@@ -16,7 +17,7 @@
 namespace jex::test {
 namespace {
 
-const std::string kSignOn = "\nJEX 1.10 INSTALL (01/88)\n";
+const std::string kSignOn = "\nJEX " JEX_VERSION " INSTALL (01/88)\n";
 const std::string kMenu = "\n\n\n--------------- JEXSETUP MENU ---------------\n"
                           "<I>nstallation             <K>ey definitions\n"
                           "<O>ption configuration     <R>estore defaults\n"

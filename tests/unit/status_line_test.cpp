@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/version.h"
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
@@ -259,7 +260,7 @@ TEST_F(StatusLine, MemoryReportFigures) {
         f.lf_text = c.lf_text;
         run.settings.config.default_file_mode = c.mode;
         ASSERT_TRUE(run_with_keys(memory_info, "xq "));
-        EXPECT_EQ(run.row(1), std::string(28, ' ') + "JEX 1.10" + std::string(44, ' '));
+        EXPECT_EQ(run.row(1), std::string(28, ' ') + "JEX " JEX_VERSION + std::string(44, ' '));
         EXPECT_EQ(run.row(2).substr(0, 12), std::string(12, ' '));
         EXPECT_EQ(run.row(2).substr(12, c.figures.size()), c.figures);
         EXPECT_EQ(run.row(3), std::string(80, '-'));
@@ -296,7 +297,7 @@ TEST_F(StatusLine, HelpAndMemoryReportAreShownAgainAfterANewTerminalSize) {
          main_rule + std::string(20, ' ')},
         {"page", help_screens, "k", 2, kBlocksRow2 + std::string(20, ' '), 10, wide_rule},
         {"memory report", memory_info, "", 1,
-         std::string(28, ' ') + "JEX 1.10" + std::string(64, ' '), 3, wide_rule},
+         std::string(28, ' ') + "JEX " JEX_VERSION + std::string(64, ' '), 3, wide_rule},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
