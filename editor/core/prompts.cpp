@@ -118,7 +118,7 @@ ParsedNumber parse_number(const uint8_t* text, int position) {
 void format_number(uint16_t value, uint8_t out[5]) {
     int n = 0;
     bool started = false;
-    for (const uint16_t power : {10000, 1000, 100, 10}) {
+    for (const int power : {10000, 1000, 100, 10}) {
         const int digit = value / power;
         if (digit != 0) started = true;
         if (started) out[n++] = uint8_t('0' + digit);

@@ -62,7 +62,7 @@ void TerminalRenderer::move_to(int row, int col) {
         }
     }
     const std::string& address = expanded(caps_.cursor_address, row, col);
-    enum class Way : uint8_t { address, relative, after_cr } way = Way::address;
+    enum class Way : uint8_t { absolute, relative, after_cr } way = Way::absolute;
     size_t best = address.size();
     AxisMove down, across, down_after_cr, across_after_cr;
     if (cur_row_ >= 0) {
@@ -81,7 +81,7 @@ void TerminalRenderer::move_to(int row, int col) {
         if (down_after_cr.found && across_after_cr.found && after_cr < best) way = Way::after_cr;
     }
     switch (way) {
-    case Way::address: out_ += address; break;
+    case Way::absolute: out_ += address; break;
     case Way::relative:
         append_move(down);
         append_move(across);
