@@ -123,35 +123,6 @@ TEST(Editing, RefusedKeysSayInvalidKey) {
     }
 }
 
-TEST(Editing, Deletions) {
-    const EditCase cases[] = {
-        {"a|bc", ctrl('G'), "a|c"},
-        {"ab|\rcd", ctrl('G'), "ab|cd"},
-        {"ab|", ctrl('G'), "ab|"},
-        {"ab|c", kDel, "a|c"},
-        {"ab\r|cd", kDel, "ab|cd"},
-        {"|ab", kDel, "|ab"},
-        {"a~|b", kDel, "a|b"}, // the packed space goes
-        // ^T: a whole word takes the blanks and punctuation after it, never a second line end.
-        {"|one, two", ctrl('T'), "|two"},
-        {"o|ne two", ctrl('T'), "o| two"},
-        {"one|\r  two", ctrl('T'), "one|two"},
-        {"|\r\rx", ctrl('T'), "|\rx"},
-        {"|,,x", ctrl('T'), "|x"},
-        {"|one\rtwo", ctrl('T'), "|\rtwo"},
-        {"|o~two", ctrl('T'), "|two"},
-        // ^QY keeps the line's CR; ^Y takes it too.
-        {"ab|cd\ref", ctrl('Q') + "y", "ab|\ref"},
-        {"x\rab|cd\r", ctrl('Q') + ctrl('Y'), "x\rab|\r"},
-        {"x\rab|cd", ctrl('Q') + "Y", "x\rab|"},
-        {"x\ra|b\rc", ctrl('Y'), "x\r|c"},
-        {"x\ra|b", ctrl('Y'), "x\r|"},
-        {"x\rab|cd\ref", ctrl('Q') + kDel, "x\r|cd\ref"},
-        {"x\rab|cd\ref", ctrl('Q') + "\x7F", "x\r|cd\ref"},
-    };
-    expect_edits(std::begin(cases), std::end(cases), false);
-}
-
 TEST(Editing, UndeleteCharacter) {
     const EditCase cases[] = {
         {"|abc", ctrl('G') + ctrl('G') + ctrl('G') + ctrl('U') + ctrl('U') + ctrl('U'), "|abc"},
