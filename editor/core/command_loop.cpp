@@ -1,6 +1,8 @@
 // The command loop, the table lookup and the prefix commands.
 #include "editor/core/command_loop.h"
 
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/macro/macro_keys.h"

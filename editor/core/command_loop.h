@@ -1,4 +1,4 @@
-// The command loop, the table lookup, the prefix commands and the key translations.
+// The command loop, the table lookup and the prefix commands.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +26,9 @@ void esc_default(Editor& ed);  // ESC and a key the ESC table lacks: to_control,
 // Runs until exit_editor ends the process.
 [[noreturn]] void command_loop(Editor& ed);
 
-uint8_t to_arrows(uint8_t key);
-uint8_t to_arrows_h(uint8_t key);
-uint8_t to_up_only(uint8_t key);
-uint8_t to_upper(uint8_t key);
-uint8_t to_control(uint8_t key);
-uint8_t to_letter(uint8_t key);
-
 // The command of `key` in `table`: the last matching entry, else the default.
 Command lookup(const CommandTable& table, uint8_t key);
 
-// The tables themselves (command_tables.cpp) are declared in editor.h.
+// The tables themselves are declared in command_tables.h.
 
 }  // namespace jex

@@ -1,5 +1,7 @@
 // The six command tables, in the order of the keys' documentation. Each command joins its table
 // when it is built; a key without an entry runs the table's default.
+#include "editor/core/command_tables.h"
+
 #include <initializer_list>
 
 #include "editor/core/command_loop.h"
@@ -13,6 +15,8 @@
 #include "editor/macro/macro_keys.h"
 #include "editor/macro/macro_programs.h"
 #include "editor/print/print_options.h"
+#include "editor/screen/help_screens.h"
+#include "editor/screen/memory_report.h"
 #include "editor/screen/status_line.h"
 #include "editor/screen/window.h"
 #include "editor/text/blocks.h"

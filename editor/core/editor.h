@@ -27,14 +27,6 @@ struct CommandTable {
     const CommandEntry* entries;
 };
 
-// The six constant tables (editor/core/command_tables.cpp).
-extern const CommandTable main_command_table;
-extern const CommandTable q_command_table;
-extern const CommandTable o_command_table;
-extern const CommandTable k_command_table;
-extern const CommandTable esc_command_table;
-extern const CommandTable alt_command_table;
-
 enum ErrorCode : uint8_t {
     error_none = 0,
     error_out_of_memory = 1,
@@ -253,11 +245,11 @@ struct Editor {
     std::vector<CommandEntry> main_table_entries; // start-up's mutable copy of the main table
     CommandTable main_table{};
     // The tables the prefix commands look their second key up in.
-    const CommandTable* q_table = &q_command_table;
-    const CommandTable* o_table = &o_command_table;
-    const CommandTable* k_table = &k_command_table;
-    const CommandTable* esc_table = &esc_command_table;
-    const CommandTable* alt_table = &alt_command_table;
+    const CommandTable* q_table;
+    const CommandTable* o_table;
+    const CommandTable* k_table;
+    const CommandTable* esc_table;
+    const CommandTable* alt_table;
 
     // Start-up.
     uint8_t live_page_length = 56;

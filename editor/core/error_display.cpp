@@ -1,4 +1,6 @@
 // The pending error code and its display on the message row.
+#include "editor/core/error_display.h"
+
 #include <cstring>
 
 #include "editor/core/keyboard.h"

@@ -1,5 +1,7 @@
 // The key translations that make several keys one command in a given context.
-#include "editor/core/command_loop.h"
+#include "editor/core/key_translations.h"
+
+#include "editor/core/editor.h"
 
 namespace jex {
 

@@ -2,6 +2,8 @@
 #include "editor/core/prompts.h"
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"

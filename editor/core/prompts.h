@@ -1,4 +1,4 @@
-// Prompts, line input, numbers and the error display.
+// Prompts, line input, numbers and the Y/N question.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,6 @@
 #include "editor/core/editor.h"
 
 namespace jex {
-
-void set_error(Editor& ed, ErrorCode code);
 
 // The answer is left zero-terminated in prompt_buffer; returns its length.
 int read_line(Editor& ed, uint8_t input_limit = 66);
@@ -38,14 +36,5 @@ bool ask_abandon(Editor& ed);
 // that waits for ESC or a blank. Then a screen that waits (open_screen) is drawn again, and it
 // places the cursor. Otherwise the cursor is put back in the text.
 void reshow_message_row(Editor& ed);
-// The message of the pending error code on the message row, highlighted.
-void draw_error_message(Editor& ed);
-void show_error(Editor& ed);
-// A notice in the form of an error message (at most 40 characters), acknowledged as one: ESC
-// or a blank. The pending error code is left as it is.
-void show_notice(Editor& ed, const char* message);
-void wait_esc_or_space(Editor& ed);
-// The same wait while `screen` is shown: a resize draws it again.
-void wait_esc_or_space_showing(Editor& ed, void (*screen)(Editor& ed));
 
 } // namespace jex

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/core/startup.h"
 #include "editor/files/directory_entries.h"

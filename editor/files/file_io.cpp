@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/files/backup_name.h"
 #include "editor/screen/display.h"

@@ -1,7 +1,9 @@
 #include "editor/files/file_names.h"
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/core/startup.h"
 #include "editor/files/file_commands.h"
 #include "editor/files/file_names.h"
 #include "editor/screen/display.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/screen/window.h"

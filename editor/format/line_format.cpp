@@ -2,6 +2,7 @@
 // no room), the case toggle at the cursor and the double-spacing switch.
 #include "editor/format/line_format.h"
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/format/margins.h"
 #include "editor/screen/screen_update.h"

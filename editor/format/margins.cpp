@@ -2,11 +2,14 @@
 // and the commands that set, release and restore them.
 #include "editor/format/margins.h"
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/cursor_movement.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/editing.h"
 #include "editor/text/text_buffer.h"
 

@@ -1,5 +1,5 @@
-// The margins in force, their measure of a line and the ^OL, ^OR and ^OX commands. Word wrap
-// and the left-margin fill of typed text are declared with the insertion (editor/text/editing.h).
+// The margins in force, their measure of a line, the left-margin fill of typed text and the
+// ^OL, ^OR and ^OX commands.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ uint8_t control_count(const Editor& ed);
 bool past_right_margin(const Editor& ed);
 // Inserts live left margin - 1 blanks before the cursor.
 void indent_to_left_margin(Editor& ed);
+// Typing left of the left margin: blanks up to it first.
+void fill_to_left_margin(Editor& ed);
 
 void set_left_margin(Editor& ed);  // ^OL
 void set_right_margin(Editor& ed); // ^OR

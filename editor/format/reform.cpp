@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/format/margins.h"

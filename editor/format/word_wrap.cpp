@@ -1,8 +1,12 @@
 // Word wrap: a word typed past the right margin is carried to a new line that starts at the
 // left margin. The line breaks after its last blank or right after a hyphen.
+#include "editor/format/word_wrap.h"
+
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/format/margins.h"
 #include "editor/text/cursor_movement.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/editing.h"
 #include "editor/text/text_buffer.h"
 

@@ -7,6 +7,8 @@
 
 #include "config/macro_key_area.h"
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/macro/macro_player.h"

@@ -2,6 +2,7 @@
 // which the ESC prefix passes over while a macro plays).
 #include "editor/macro/macro_programs.h"
 
+#include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/macro/macro_keys.h"

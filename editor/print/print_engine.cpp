@@ -4,6 +4,7 @@
 #include "editor/print/print_engine.h"
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/files/file_io.h"

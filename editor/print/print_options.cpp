@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/prompts.h"
 #include "editor/print/print_engine.h"
 #include "editor/screen/display.h"

@@ -1,10 +1,14 @@
 // The help command (^J, ESC H): a main screen of ten rows over the text window, and five pages
 // for the prefixes ^K, ESC, ^O, ^P and ^Q, each nine rows and a rule line.
+#include "editor/screen/help_screens.h"
+
 #include <cstring>
 #include <iterator>
 #include <string>
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"

@@ -1,8 +1,11 @@
 // The memory report (^KI): the size the text will have in its file, the memory it takes and the
 // free memory, figured on the packed text.
+#include "editor/screen/memory_report.h"
+
 #include <cstring>
 
 #include "config/version.h"
+#include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"

@@ -1,5 +1,7 @@
 // The ruler in row 1: one mark per screen column for the text column it shows, tab stops over
 // margin marks.
+#include "editor/screen/ruler.h"
+
 #include "editor/screen/display.h"
 #include "editor/screen/status_line.h"
 

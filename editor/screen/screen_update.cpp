@@ -8,6 +8,7 @@
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/line_drawing.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/text_buffer.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/macro/output_switches.h"
 #include "editor/screen/display.h"

@@ -1,4 +1,4 @@
-// The status line, the ruler, the help screens, the memory report and the page length.
+// The status line and the page length.
 #pragma once
 
 #include "editor/core/editor.h"
@@ -11,10 +11,7 @@ void show_insert_flag(Editor& ed);
 void show_double_spacing_flag(Editor& ed);
 void show_margin_release_flag(Editor& ed);
 void show_status_word(Editor& ed, const char* word, int length);  // at column 67
-void redraw_ruler(Editor& ed);
 
-void help_screens(Editor& ed);  // ^J, ESC H
-void memory_info(Editor& ed);   // ^KI
 void page_length(Editor& ed);   // ^OP
 
 }  // namespace jex

@@ -3,9 +3,11 @@
 // and insert switches. Also the new geometry after the terminal was resized.
 #include "editor/screen/window.h"
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"
 #include "editor/screen/line_drawing.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/cursor_movement.h"

@@ -3,6 +3,7 @@
 #include "editor/text/cursor_movement.h"
 
 #include "editor/screen/screen_update.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/text_buffer.h"
 
 namespace jex {

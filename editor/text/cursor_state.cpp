@@ -1,5 +1,7 @@
 // The cursor state operations: window row, screen column and line number steps. They change
 // only the numbers; settle_view makes them consistent with the text before each command.
+#include "editor/text/cursor_state.h"
+
 #include "editor/text/text_buffer.h"
 
 namespace jex {

@@ -3,9 +3,14 @@
 #include "editor/text/editing.h"
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/prompts.h"
+#include "editor/format/margins.h"
+#include "editor/format/word_wrap.h"
 #include "editor/screen/screen_update.h"
 #include "editor/text/cursor_movement.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/text_buffer.h"
 
 namespace jex {

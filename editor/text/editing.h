@@ -28,8 +28,4 @@ void undelete_line(Editor& ed);   // ^QU
 void delete_right_command(Editor& ed);
 void delete_left_command(Editor& ed);
 
-// Hooks filled by the word-wrap code: fill up to the left margin, and wrap at the right one.
-void fill_to_left_margin(Editor& ed);
-void word_wrap(Editor& ed);
-
 }  // namespace jex

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/macro/output_switches.h"
@@ -11,6 +12,7 @@
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/cursor_movement.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/editing.h"
 #include "editor/text/text_buffer.h"
 

@@ -2,10 +2,13 @@
 // entries 0 and all at the end.
 #include "editor/text/tabs.h"
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/cursor_movement.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/editing.h"
 #include "editor/text/text_buffer.h"
 

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/screen_update.h"
+#include "editor/text/cursor_state.h"
 
 namespace jex {
 

@@ -1,5 +1,5 @@
 // The text buffer: one store with a gap at the cursor, spaces folded into bit 7 of the byte
-// before them, and the undelete history at the top of the gap. Also the cursor state operations.
+// before them, and the undelete history at the top of the gap.
 #pragma once
 
 #include <cstdint>
@@ -69,21 +69,6 @@ void uncount_lines_since(Editor& ed);
 // Columns. column_of_cursor breaks a line that reaches column 255.
 uint8_t column_of_cursor(Editor& ed);
 void update_cursor_col(Editor& ed);
-
-// Cursor-state operations.
-void row_top(Editor& ed);
-void row_bottom(Editor& ed);
-void row_middle(Editor& ed);
-bool row_up(Editor& ed);    // true when the row was already 1
-bool row_down(Editor& ed);  // true when it moved
-void line_up(Editor& ed);
-void line_down(Editor& ed);
-void screen_col_first(Editor& ed);
-void screen_col_last(Editor& ed);
-void screen_col_right(Editor& ed);
-void screen_col_tab(Editor& ed);
-bool screen_col_left(Editor& ed);  // true when it was already 1
-void screen_col_recompute(Editor& ed);
 
 // Compaction and the undelete history.
 void pack_spaces(Editor& ed);

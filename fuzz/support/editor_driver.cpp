@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/core/startup.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "editor/core/command_loop.h"
+#include "editor/core/command_tables.h"
+#include "editor/core/key_translations.h"
 #include "editor/core/prompts.h"
 #include "editor/text/cursor_movement.h"
 #include "editor/text/editing.h"

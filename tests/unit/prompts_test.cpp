@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/core/command_loop.h"
+#include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/display.h"

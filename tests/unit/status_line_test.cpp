@@ -1,5 +1,8 @@
 // The status line fields at their columns, the file name as the status line shows it, the
 // ruler, the help screens and their keys, the memory report and the page length.
+#include "editor/screen/help_screens.h"
+#include "editor/screen/memory_report.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/status_line.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/text/cursor_movement.h"
+#include "editor/text/cursor_state.h"
 #include "editor/text/editing.h"
 #include "editor/text/text_buffer.h"
 #include "tests/support/raw_text.h"
