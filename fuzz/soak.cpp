@@ -29,11 +29,10 @@ using Keys = std::vector<uint8_t>;
 constexpr uint8_t ctrl(char c) {
     return uint8_t(c & 0x1F);
 }
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD;
-constexpr uint8_t kPgUp = 0xC9, kPgDn = 0xD1, kHome = 0xC7, kEnd = 0xCF, kDel = 0xD3;
-constexpr uint8_t kAltD = 0xA0, kAltF = 0xA1, kAltT = 0x94;
+constexpr uint8_t kCr = jex::kCR;
+using jex::kAltD, jex::kAltF, jex::kEsc, jex::kAltT, jex::kDown, jex::kEnd, jex::kHome, jex::kLeft,
+    jex::kPgDn, jex::kPgUp, jex::kRight, jex::kUp;
+constexpr uint8_t kDel = jex::kDelKey;
 
 const char* const kWords[] = {"the",  "editor", "keeps",  "text", "in",     "one",    "block",
                               "with", "a",      "gap",    "at",   "cursor", "spaces", "fold",

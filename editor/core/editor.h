@@ -63,11 +63,20 @@ constexpr uint8_t kSpace = 0x20;
 constexpr uint8_t kDel = 0x7F;       // the DEL character
 constexpr uint8_t kPackedBit = 0x80; // a stored byte with it set is a character and a space
 // Extended KeyCodes: scan code + 80h.
+constexpr uint8_t kHome = 0xC7;
 constexpr uint8_t kUp = 0xC8;
+constexpr uint8_t kPgUp = 0xC9;
 constexpr uint8_t kLeft = 0xCB;
 constexpr uint8_t kRight = 0xCD;
+constexpr uint8_t kEnd = 0xCF;
 constexpr uint8_t kDown = 0xD0;
+constexpr uint8_t kPgDn = 0xD1;
 constexpr uint8_t kDelKey = 0xD3;
+// Alt with a letter: the letter key's scan code + 80h.
+constexpr uint8_t kAltT = 0x94;
+constexpr uint8_t kAltS = 0x9F;
+constexpr uint8_t kAltD = 0xA0;
+constexpr uint8_t kAltF = 0xA1;
 
 // Everything that belongs to one text; Alt-F exchanges the active and the other record.
 struct FileState {

@@ -20,7 +20,6 @@ bool outside(const std::string& name) {
 }
 
 constexpr uint8_t kCtrlK = 0x0B;
-constexpr uint8_t kAltS = 0x9F;
 constexpr uint8_t kHarmless = ' '; // after a prefix: does nothing
 
 uint8_t control_of(uint8_t key) {

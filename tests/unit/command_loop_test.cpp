@@ -88,7 +88,6 @@ struct Routing : ::testing::Test {
     }
 };
 
-constexpr uint8_t kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB, kRight = 0xCD, kDel = 0xD3;
 constexpr uint8_t kEscKey = 0x1B;
 
 TEST(KeyTranslations, MapEachKeyOfTheirContext) {
@@ -98,14 +97,14 @@ TEST(KeyTranslations, MapEachKeyOfTheirContext) {
     };
     const Case cases[] = {
         {to_arrows, 0x05, kUp},    {to_arrows, 0x18, kDown},   {to_arrows, 0x13, kLeft},
-        {to_arrows, 0x04, kRight}, {to_arrows, 0x7F, kDel},    {to_arrows, 0x08, 0x08},
+        {to_arrows, 0x04, kRight}, {to_arrows, 0x7F, kDelKey},    {to_arrows, 0x08, 0x08},
         {to_arrows, 'e', 'e'},     {to_arrows_h, 0x08, kLeft}, {to_arrows_h, 0x05, kUp},
-        {to_arrows_h, 0x7F, kDel}, {to_up_only, 0x05, kUp},    {to_up_only, 0x18, 0x18},
+        {to_arrows_h, 0x7F, kDelKey}, {to_up_only, 0x05, kUp},    {to_up_only, 0x18, 0x18},
         {to_up_only, 0x13, 0x13},  {to_upper, 'a', 'A'},       {to_upper, 'z', 'Z'},
         {to_upper, '{', '{'},      {to_upper, 0xE1, 0xE1},     {to_upper, '`', '`'},
         {to_control, 's', 0x13},   {to_control, 'S', 0x13},    {to_control, 0x13, 0x13},
         {to_control, '@', 0x00},   {to_control, '_', 0x1F},    {to_control, '`', '`'},
-        {to_control, ' ', ' '},    {to_control, kDel, kDel},   {to_letter, 0x06, 'F'},
+        {to_control, ' ', ' '},    {to_control, kDelKey, kDelKey},   {to_letter, 0x06, 'F'},
         {to_letter, 0x00, '@'},    {to_letter, 0x1A, 'Z'},     {to_letter, kEscKey, kEscKey},
         {to_letter, 'f', 'F'},     {to_letter, ' ', ' '},      {to_letter, 0xA1, 0xA1},
     };
@@ -126,22 +125,22 @@ TEST(Dispatch, KeepsTheLastMatchingEntryAndHandsTheCommandItsKey) {
 }
 
 TEST_F(Routing, MainTableTakesKeysAfterToArrows) {
-    EXPECT_EQ(keys({'a', 0x05, 0x18, 0x13, 0x04, 0x7F, 0x08, kDel, 0xBB}),
+    EXPECT_EQ(keys({'a', 0x05, 0x18, 0x13, 0x04, 0x7F, 0x08, kDelKey, 0xBB}),
               (std::vector<Ran>{{'m', 'a'},
                                 {'m', kUp},
                                 {'m', kDown},
                                 {'m', kLeft},
                                 {'m', kRight},
-                                {'m', kDel},
+                                {'m', kDelKey},
                                 {'m', 0x08},
-                                {'m', kDel},
+                                {'m', kDelKey},
                                 {'m', 0xBB}}));
 }
 
 TEST_F(Routing, QPrefixFoldsLettersAndArrows) {
     const uint8_t q = 0x11;
     EXPECT_EQ(keys({q,    's', q,     'S', q,    0x13, q,    'h', q,   'H', q,
-                    0x08, q,   kLeft, q,   0x7F, q,    kDel, q,   'e', q,   'a'}),
+                    0x08, q,   kLeft, q,   0x7F, q,    kDelKey, q,   'e', q,   'a'}),
               (std::vector<Ran>{{'q', kLeft},
                                 {'q', kLeft},
                                 {'q', kLeft},
@@ -149,8 +148,8 @@ TEST_F(Routing, QPrefixFoldsLettersAndArrows) {
                                 {'q', kLeft},
                                 {'q', kLeft},
                                 {'q', kLeft},
-                                {'q', kDel},
-                                {'q', kDel},
+                                {'q', kDelKey},
+                                {'q', kDelKey},
                                 {'q', kUp},
                                 {'q', 0x01}}));
 }
@@ -237,13 +236,13 @@ TEST(MainTable, DeleteOptionsRebindBackspaceAndDel) {
     for (const Case& c : cases) {
         EditorRun run;
         Editor& ed = run.ed();
-        ed.main_table_entries = {{0x07, ran_o}, {0x08, ran_q}, {kLeft, ran_q}, {kDel, ran_k}};
+        ed.main_table_entries = {{0x07, ran_o}, {0x08, ran_q}, {kLeft, ran_q}, {kDelKey, ran_k}};
         ed.main_table = {4, ran_main, ed.main_table_entries.data()};
         run.settings.config.bs_deletes_left = c.bs_deletes_left;
         run.settings.config.del_deletes_right = c.del_deletes_right;
         run.start();
         EXPECT_EQ(lookup(ed.main_table, 0x08), c.bs);
-        EXPECT_EQ(lookup(ed.main_table, kDel), c.del);
+        EXPECT_EQ(lookup(ed.main_table, kDelKey), c.del);
         EXPECT_EQ(lookup(ed.main_table, 0x07), ran_o);
         EXPECT_EQ(lookup(ed.main_table, kLeft), ran_q);
     }
@@ -263,7 +262,7 @@ TEST(MainTable, DeleteOptionsOnTheShippedTable) {
         run.start();
         const CommandTable& table = run.ed().main_table;
         EXPECT_EQ(lookup(table, to_arrows(0x08)), c.bs);
-        EXPECT_EQ(lookup(table, to_arrows(kDel)), c.del);
+        EXPECT_EQ(lookup(table, to_arrows(kDelKey)), c.del);
         EXPECT_EQ(lookup(table, to_arrows(0x7F)), c.del);
         EXPECT_EQ(lookup(table, to_arrows(0x13)), character_left);
         EXPECT_EQ(lookup(table, kLeft), character_left);

@@ -19,7 +19,6 @@ namespace {
 using test::ctrl;
 using test::EditorRun;
 
-constexpr uint8_t kUp = 0xC8, kDel = 0xD3;
 
 // An editor started on an empty text, waiting in the command loop; the tests call the
 // operations directly with keys typed ahead.
@@ -43,8 +42,8 @@ TEST_F(ReadLine, EditingKeys) {
     };
     const Case cases[] = {
         {"plain", {'a', 'b', 'c'}, "abc"},
-        {"BS, ^S, DEL and Del erase", {'a', 'b', 'c', 'd', 'e', 0x08, 0x13, 0x7F, kDel}, "a"},
-        {"erasing an empty answer", {0x08, kDel, 'x'}, "x"},
+        {"BS, ^S, DEL and Del erase", {'a', 'b', 'c', 'd', 'e', 0x08, 0x13, 0x7F, kDelKey}, "a"},
+        {"erasing an empty answer", {0x08, kDelKey, 'x'}, "x"},
         {"^X empties the answer", {'a', 'b', 0x18, 'c'}, "c"},
         {"^X on an empty answer", {0x18, 0x18}, ""},
         {"other extended keys are ignored", {'a', kUp, 0xBB, 'b'}, "ab"},
@@ -52,7 +51,7 @@ TEST_F(ReadLine, EditingKeys) {
         {"^P M stores CR, ^P [ ESC", {0x10, 'M', 0x10, '['}, "\r\x1b"},
         {"^P lower-case letter", {0x10, 'u'}, "\x15"},
         {"^P space stores nothing", {'a', 0x10, ' ', 'b'}, "ab"},
-        {"^P Del stores DEL", {0x10, kDel}, "\x7f"},
+        {"^P Del stores DEL", {0x10, kDelKey}, "\x7f"},
         {"^P arrow waits for another key", {0x10, kUp, 0xBB, 'y'}, "\x19"},
         {"^P ^U and ^P ^X are stored", {0x10, 0x15, 0x10, 0x18}, "\x15\x18"},
         {"^P @ would be 00h: nothing", {'a', 0x10, '@'}, "a"},

@@ -12,8 +12,6 @@ using test::ctrl;
 using test::EditorRun;
 using test::raw_before;
 
-constexpr uint8_t kAltF = 0xA1;
-constexpr uint8_t kAltS = 0x9F;
 
 struct SecondFile : ::testing::Test {
     EditorRun r;

@@ -11,8 +11,6 @@ namespace {
 
 using test::TextSession;
 
-constexpr uint8_t kAltT = 0x94;
-constexpr uint8_t kAltD = 0xA0;
 
 struct Stamp : TextSession {
     Stamp() { ed().cfg.default_insert = kYes; }
