@@ -43,7 +43,7 @@ uint8_t read_prefixed_key(Editor& ed, const char word[3]) {
     put_chars(ed, reinterpret_cast<const uint8_t*>(word), kPrefixWordLength);
     put_blanks(ed, 9);
     move_to(ed, kStatusRow, kPrefixCursorColumn);
-    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    cursor_to_output(ed);
     const uint8_t key = get_key(ed);
     move_to(ed, kStatusRow, kPrefixWordColumn);
     put_blanks(ed, 4);

@@ -70,7 +70,7 @@ int read_line(Editor& ed, uint8_t input_limit) {
     for (;;) {
         // A character typed past the limit is shown and taken back at once.
         while (length > 0 && length >= limit) erase_last(ed, length);
-        if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+        cursor_to_output(ed);
         ed.prompt.open_answer_length = length;
         const uint8_t k = get_key(ed);
         switch (k) {
@@ -140,7 +140,7 @@ void reshow_message_row(Editor& ed) {
         // show_prompt leaves the output position right after the prompt, where the answer goes.
         for (int i = 0; i < length; ++i) echo_answer_char(ed, p.prompt_buffer[i]);
         p.open_answer_length = length;
-        if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+        cursor_to_output(ed);
     }
     // A waiting screen goes over them and puts the cursor where it had it.
     if (p.open_screen != nullptr) {

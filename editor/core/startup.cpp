@@ -23,11 +23,7 @@ namespace jex {
 namespace {
 
 constexpr uint8_t kCtrlG = 0x07;
-constexpr uint8_t kMonochromeMode = 7;
-constexpr uint8_t kMonochromeSegmentHigh = 0xB0; // B000h
 constexpr uint8_t kNoLineFeed = 0xFF;
-// The smallest screen the editor works on: the status line and two text rows.
-constexpr uint8_t kMinimumRows = 3;
 
 // The main table's entry for `key` runs `command` from now on.
 void rebind_main_key(Editor& ed, uint8_t key, Command command) {
@@ -35,29 +31,9 @@ void rebind_main_key(Editor& ed, uint8_t key, Command command) {
         if (entry.key == key) entry.command = command;
 }
 
-// The IBM display's geometry is the emulated adapter's: its columns and rows.
-void take_ibm_geometry(Editor& ed) {
-    const VideoMode mode = ed.sys.get_video_mode();
-    ed.cfg.screen_columns = mode.columns != 0 ? mode.columns : 80;
-    const uint8_t rows = mode.rows < kMinimumRows ? kMinimumRows : mode.rows;
-    ed.display.bottom_row = uint8_t(rows - 1);
-    // default_ruler is 00h or FFh: a ruler shown takes a text row (an intended wrap).
-    ed.cfg.screen_lines = uint8_t(ed.display.bottom_row + ed.cfg.default_ruler);
-    if (mode.mode == kMonochromeMode) {
-        ed.codes.video_segment[0] = 0x00;
-        ed.codes.video_segment[1] = kMonochromeSegmentHigh;
-    }
-    ed.display.video = ed.sys.video_memory();
-}
-
 void apply_configuration(Editor& ed) {
     ConfigBlock& c = ed.cfg;
-    if (ibm_display(ed)) {
-        take_ibm_geometry(ed);
-    } else {
-        ed.display.bottom_row = c.screen_lines;
-        c.screen_lines = uint8_t(c.screen_lines + c.default_ruler); // FFh takes a row
-    }
+    take_display_geometry(ed);
     ed.live_page_length = c.page_length;
     ed.active.left_margin = c.left_margin;
     ed.active.right_margin = c.right_margin;
@@ -66,12 +42,6 @@ void apply_configuration(Editor& ed) {
     // ^H takes the Del key's command before the Del key may take ^G's.
     if (c.bs_deletes_left != kNo) rebind_main_key(ed, kBackspace, lookup(ed.main_table, kDelKey));
     if (c.del_deletes_right != kNo) rebind_main_key(ed, kDelKey, lookup(ed.main_table, kCtrlG));
-}
-
-// The terminal scrolls by insert and delete line only when fast_scroll allows it.
-void prepare_terminal(Editor& ed) {
-    ed.codes.term_insert_line.count &= ed.cfg.fast_scroll;
-    ed.codes.term_delete_line.count &= ed.cfg.fast_scroll;
 }
 
 } // namespace
@@ -90,7 +60,7 @@ void start(Editor& ed, const std::string& command_tail) {
     // A tail that does not parse leaves the text unnamed and the mode as configured.
     parse_file_name(ed, command_tail);
     macro_recount(ed.cfg.macros);
-    if (!ibm_display(ed)) prepare_terminal(ed);
+    prepare_display(ed);
     highlight_off(ed);
     clear_screen(ed);
     start_new_text(ed);
@@ -144,9 +114,7 @@ void leave_file(Editor& ed) {
 
 void exit_editor(Editor& ed) {
     ed.io_buffer = {};
-    if (ibm_display(ed)) clear_screen(ed);
-    ed.sys.leave_editor_mode();
-    if (!ibm_display(ed)) send_code(ed, ed.codes.term_exit);
+    close_display(ed);
     ed.sys.exit_process(0);
     std::abort(); // exit_process does not return; the call is virtual, so say so here
 }

@@ -209,6 +209,57 @@ void hide_hw_cursor(Editor& ed) {
     ed.sys.set_cursor_position(uint8_t(ed.display.bottom_row + 2), 0);
 }
 
+void cursor_to_output(Editor& ed) {
+    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+}
+
+namespace {
+
+constexpr uint8_t kMonochromeMode = 7;
+constexpr uint8_t kMonochromeSegmentHigh = 0xB0; // B000h
+// The smallest screen the editor works on: the status line and two text rows.
+constexpr uint8_t kMinimumRows = 3;
+
+// The IBM display's geometry is the emulated adapter's: its columns and rows.
+void take_ibm_geometry(Editor& ed) {
+    const VideoMode mode = ed.sys.get_video_mode();
+    ed.cfg.screen_columns = mode.columns != 0 ? mode.columns : 80;
+    const uint8_t rows = mode.rows < kMinimumRows ? kMinimumRows : mode.rows;
+    ed.display.bottom_row = uint8_t(rows - 1);
+    // default_ruler is 00h or FFh: a ruler shown takes a text row (an intended wrap).
+    ed.cfg.screen_lines = uint8_t(ed.display.bottom_row + ed.cfg.default_ruler);
+    if (mode.mode == kMonochromeMode) {
+        ed.codes.video_segment[0] = 0x00;
+        ed.codes.video_segment[1] = kMonochromeSegmentHigh;
+    }
+    ed.display.video = ed.sys.video_memory();
+}
+
+} // namespace
+
+void take_display_geometry(Editor& ed) {
+    if (ibm_display(ed)) {
+        take_ibm_geometry(ed);
+        return;
+    }
+    ConfigBlock& c = ed.cfg;
+    ed.display.bottom_row = c.screen_lines;
+    c.screen_lines = uint8_t(c.screen_lines + c.default_ruler); // FFh takes a row
+}
+
+void prepare_display(Editor& ed) {
+    // The terminal scrolls by insert and delete line only when fast_scroll allows it.
+    if (ibm_display(ed)) return;
+    ed.codes.term_insert_line.count &= ed.cfg.fast_scroll;
+    ed.codes.term_delete_line.count &= ed.cfg.fast_scroll;
+}
+
+void close_display(Editor& ed) {
+    if (ibm_display(ed)) clear_screen(ed);
+    ed.sys.leave_editor_mode();
+    if (!ibm_display(ed)) send_code(ed, ed.codes.term_exit);
+}
+
 void put_text(Editor& ed, const uint8_t* text) {
     for (const uint8_t* p = text; *p != 0; ++p) {
         const uint8_t b = *p;
@@ -241,7 +292,7 @@ void put_highlighted_line(Editor& ed, const uint8_t* text) {
     highlight_on(ed);
     put_text_line(ed, text);
     highlight_off(ed);
-    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    cursor_to_output(ed);
 }
 
 void show_prompt(Editor& ed, const char* prompt) {
@@ -255,7 +306,7 @@ void show_prompt(Editor& ed, const char* prompt) {
 void draw_rule_line(Editor& ed) {
     highlight_on(ed);
     for (int i = 0; i < ed.cfg.screen_columns; ++i) put_char(ed, '-');
-    if (ibm_display(ed)) show_hw_cursor(ed, ed.display.output_offset);
+    cursor_to_output(ed);
     highlight_off(ed);
 }
 

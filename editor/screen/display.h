@@ -28,6 +28,15 @@ void clear_screen(Editor& ed);
 void ring_bell(Editor& ed);
 void show_hw_cursor(Editor& ed, uint16_t offset);
 void hide_hw_cursor(Editor& ed);
+// The cursor where the next output goes: the IBM display's hardware cursor is put there; the
+// terminal's cursor is there already.
+void cursor_to_output(Editor& ed);
+
+// The display's side of start-up and shutdown: its geometry from the adapter (IBM display) or
+// the settings (terminal device), its control strings made ready, and the terminal given back.
+void take_display_geometry(Editor& ed);
+void prepare_display(Editor& ed);
+void close_display(Editor& ed);
 
 // Display texts: 80h n = n blanks, 81h-FFh = character and a blank, 0Dh = end of the screen
 // line, 00h = end.

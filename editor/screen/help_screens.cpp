@@ -136,8 +136,7 @@ void show_help(Editor& ed) {
 // After a new terminal size; the cursor goes below the main screen, as a page puts it.
 void reshow_help(Editor& ed) {
     show_help(ed);
-    if (page_for(ed.prompt.open_help_page) == nullptr && ibm_display(ed))
-        show_hw_cursor(ed, ed.display.output_offset);
+    if (page_for(ed.prompt.open_help_page) == nullptr) cursor_to_output(ed);
 }
 
 } // namespace
