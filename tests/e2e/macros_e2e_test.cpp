@@ -8,40 +8,43 @@
 namespace jex::e2e {
 namespace {
 
-TEST(MacrosE2e, PatchedStoredAndDefinedMacrosPlay) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        const std::string jex = s.patched_jex([&](SettingsImage& image) {
-            image.config.ibm_pc = device.ibm ? kYes : kNo;
-            // Key 5 holds "hi" with the no_repeat flag; keys 0 to 4 are undefined.
-            uint8_t* defs = image.config.macros.macro_defs;
-            defs[5] = 2;
-            defs[6] = 'h' | 0x80;
-            defs[7] = 'i';
-        });
-        s.start(jex, {"new.txt"});
-        ASSERT_TRUE(s.wait_for_text("/A")) << s.screen();
+// Each test of this suite runs once on each display device.
+class MacrosOnEachDevice : public testing::TestWithParam<Device> {};
 
-        s.type(keys::escape + "5");
-        ASSERT_TRUE(s.wait_for_row(1, "hi")) << s.screen();
+TEST_P(MacrosOnEachDevice, PatchedStoredAndDefinedMacrosPlay) {
+    const Device& device = GetParam();
+    PtySession s;
+    const std::string jex = s.patched_jex([&](SettingsImage& image) {
+        image.config.ibm_pc = device.ibm ? kYes : kNo;
+        // Key 5 holds "hi" with the no_repeat flag; keys 0 to 4 are undefined.
+        uint8_t* defs = image.config.macros.macro_defs;
+        defs[5] = 2;
+        defs[6] = 'h' | 0x80;
+        defs[7] = 'i';
+    });
+    s.start(jex, {"new.txt"});
+    ASSERT_TRUE(s.wait_for_text("/A")) << s.screen();
 
-        s.type(keys::escape + "M");
-        ASSERT_TRUE(s.wait_for_text("Macro:")) << s.screen();
-        s.type("ab\r");
-        ASSERT_TRUE(s.wait_for_text("Repeat count ([Q],0-9/*):")) << s.screen();
-        s.type("2");
-        ASSERT_TRUE(s.wait_for_row(1, "hiabab")) << s.screen();
+    s.type(keys::escape + "5");
+    ASSERT_TRUE(s.wait_for_row(1, "hi")) << s.screen();
 
-        // Stored as a quiet key: played once, and the screen is redrawn when it ends.
-        s.type(keys::escape + "K");
-        ASSERT_TRUE(s.wait_for_text("Key number ([N/Q],0-9):")) << s.screen();
-        s.type("Q7");
-        s.type(keys::escape + "7");
-        ASSERT_TRUE(s.wait_for_row(1, "hiababab")) << s.screen();
-        EXPECT_TRUE(s.running());
-    }
+    s.type(keys::escape + "M");
+    ASSERT_TRUE(s.wait_for_text("Macro:")) << s.screen();
+    s.type("ab\r");
+    ASSERT_TRUE(s.wait_for_text("Repeat count ([Q],0-9/*):")) << s.screen();
+    s.type("2");
+    ASSERT_TRUE(s.wait_for_row(1, "hiabab")) << s.screen();
+
+    // Stored as a quiet key: played once, and the screen is redrawn when it ends.
+    s.type(keys::escape + "K");
+    ASSERT_TRUE(s.wait_for_text("Key number ([N/Q],0-9):")) << s.screen();
+    s.type("Q7");
+    s.type(keys::escape + "7");
+    ASSERT_TRUE(s.wait_for_row(1, "hiababab")) << s.screen();
+    EXPECT_TRUE(s.running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, MacrosOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 } // namespace
 } // namespace jex::e2e

@@ -3,6 +3,7 @@
 // as a user types them; the screen is read back by row, by cell and by cursor position.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,13 @@ struct Device {
     bool ibm;
 };
 inline constexpr Device kDevices[] = {{"IBM display", true}, {"terminal", false}};
+inline void PrintTo(const Device& device, std::ostream* os) {
+    *os << device.name;
+}
+// The name a test parameterised by the device gets: IbmDisplay or Terminal.
+inline std::string device_name(const testing::TestParamInfo<Device>& info) {
+    return info.param.ibm ? "IbmDisplay" : "Terminal";
+}
 
 class PtySession {
   public:

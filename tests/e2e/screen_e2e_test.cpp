@@ -7,6 +7,9 @@
 namespace jex::e2e {
 namespace {
 
+// Each test of this suite runs once on each display device.
+class ScreenOnEachDevice : public testing::TestWithParam<Device> {};
+
 // The status line is highlighted: reverse video on the terminal, the highlight attribute's
 // light grey background on the IBM display.
 bool highlighted(const Cell& cell, const Device& device) {
@@ -19,143 +22,137 @@ std::string numbered_lines(int count) {
     return text;
 }
 
-TEST(ScreenE2e, StartScreenTypingAndHelp) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("notes.txt", "hello world\r\nsecond line\r\n");
-        s.start_jex_on(device.ibm, {"notes.txt"});
-        ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
+TEST_P(ScreenOnEachDevice, StartScreenTypingAndHelp) {
+    const Device& device = GetParam();
+    PtySession s;
+    s.write_file("notes.txt", "hello world\r\nsecond line\r\n");
+    s.start_jex_on(device.ibm, {"notes.txt"});
+    ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
 
-        const std::string status = s.row(0);
-        EXPECT_EQ(" notes.txt  /A", status.substr(0, 14));
-        EXPECT_EQ("Pg 1", status.substr(24, 4));
-        EXPECT_EQ("Ln 1", status.substr(33, 4));
-        EXPECT_EQ("Cl 1", status.substr(42, 4));
-        EXPECT_EQ(std::string::npos, status.find("INS")); // shipped in overwrite mode
-        for (const int col : {0, 5, 30, 79}) EXPECT_TRUE(highlighted(s.cell(0, col), device));
-        EXPECT_FALSE(highlighted(s.cell(1, 0), device));
-        EXPECT_EQ("hello world<", s.row(1)); // mode A shows hard returns
-        EXPECT_EQ("", s.row(3));
-        EXPECT_EQ(1, s.cursor().row);
-        EXPECT_EQ(0, s.cursor().col);
+    const std::string status = s.row(0);
+    EXPECT_EQ(" notes.txt  /A", status.substr(0, 14));
+    EXPECT_EQ("Pg 1", status.substr(24, 4));
+    EXPECT_EQ("Ln 1", status.substr(33, 4));
+    EXPECT_EQ("Cl 1", status.substr(42, 4));
+    EXPECT_EQ(std::string::npos, status.find("INS")); // shipped in overwrite mode
+    for (const int col : {0, 5, 30, 79}) EXPECT_TRUE(highlighted(s.cell(0, col), device));
+    EXPECT_FALSE(highlighted(s.cell(1, 0), device));
+    EXPECT_EQ("hello world<", s.row(1)); // mode A shows hard returns
+    EXPECT_EQ("", s.row(3));
+    EXPECT_EQ(1, s.cursor().row);
+    EXPECT_EQ(0, s.cursor().col);
 
-        s.type("Je");
-        ASSERT_TRUE(s.wait_for_row(1, "Jello world<")) << s.screen();
-        ASSERT_TRUE(s.wait_for_row(0, "Cl 3")) << s.screen();
-        EXPECT_EQ(2, s.cursor().col);
+    s.type("Je");
+    ASSERT_TRUE(s.wait_for_row(1, "Jello world<")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "Cl 3")) << s.screen();
+    EXPECT_EQ(2, s.cursor().col);
 
-        s.type(ctrl('J'));
-        ASSERT_TRUE(s.wait_for_row(1, " CURSOR MOVEMENT |")) << s.screen();
-        EXPECT_EQ(0, s.row(10).find("-------------------(PRESS ESC, ^K, ^O, ^P, ^Q FOR SUBMENUS)"));
-        EXPECT_TRUE(highlighted(s.cell(1, 3), device));
-        s.type("x"); // not a page: the main screen stays
-        s.type("q"); // a small letter chooses its page
-        ASSERT_TRUE(s.wait_for_row(2, "QUICK MOVEMENT")) << s.screen();
-        EXPECT_EQ(std::string(80, '-'), s.row(10)); // the rule line under the page
-        EXPECT_EQ("", s.row(11));
-        s.type("a"); // only ESC or a blank leaves a page
-        s.type(keys::escape);
-        ASSERT_TRUE(s.wait_for_row(1, "Jello world<")) << s.screen();
-        EXPECT_EQ("second line<", s.row(2));
-        EXPECT_EQ("", s.row(10));
-        EXPECT_EQ(std::string::npos, s.screen().find("QUICK")) << s.screen();
-        EXPECT_EQ(2, s.cursor().col);
+    s.type(ctrl('J'));
+    ASSERT_TRUE(s.wait_for_row(1, " CURSOR MOVEMENT |")) << s.screen();
+    EXPECT_EQ(0, s.row(10).find("-------------------(PRESS ESC, ^K, ^O, ^P, ^Q FOR SUBMENUS)"));
+    EXPECT_TRUE(highlighted(s.cell(1, 3), device));
+    s.type("x"); // not a page: the main screen stays
+    s.type("q"); // a small letter chooses its page
+    ASSERT_TRUE(s.wait_for_row(2, "QUICK MOVEMENT")) << s.screen();
+    EXPECT_EQ(std::string(80, '-'), s.row(10)); // the rule line under the page
+    EXPECT_EQ("", s.row(11));
+    s.type("a"); // only ESC or a blank leaves a page
+    s.type(keys::escape);
+    ASSERT_TRUE(s.wait_for_row(1, "Jello world<")) << s.screen();
+    EXPECT_EQ("second line<", s.row(2));
+    EXPECT_EQ("", s.row(10));
+    EXPECT_EQ(std::string::npos, s.screen().find("QUICK")) << s.screen();
+    EXPECT_EQ(2, s.cursor().col);
 
-        s.type(ctrl('J') + " "); // a blank leaves the main screen at once
-        ASSERT_TRUE(s.wait_until([&] { return s.row(3).empty() && s.row(1) == "Jello world<"; }))
-            << s.screen();
-        EXPECT_TRUE(s.running());
-    }
+    s.type(ctrl('J') + " "); // a blank leaves the main screen at once
+    ASSERT_TRUE(s.wait_until([&] { return s.row(3).empty() && s.row(1) == "Jello world<"; }))
+        << s.screen();
+    EXPECT_TRUE(s.running());
 }
 
-TEST(ScreenE2e, SplitWindowFreezesTheLowerHalf) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("long.txt", numbered_lines(60));
-        s.start_jex_on(device.ibm, {"long.txt"});
-        ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
+TEST_P(ScreenOnEachDevice, SplitWindowFreezesTheLowerHalf) {
+    const Device& device = GetParam();
+    PtySession s;
+    s.write_file("long.txt", numbered_lines(60));
+    s.start_jex_on(device.ibm, {"long.txt"});
+    ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
 
-        s.send(keys::down + keys::down + keys::down + keys::down);
-        s.type(ctrl('O') + "W");
-        // A live window of rows 1-12 with the cursor's line on top, the border on row 13 and
-        // the picture of the text from the cursor's line on below it.
-        ASSERT_TRUE(s.wait_for_row(13, "-----")) << s.screen();
-        ASSERT_TRUE(s.wait_for_row(1, "line 5<")) << s.screen();
-        EXPECT_EQ("line 16<", s.row(12));
-        EXPECT_EQ(std::string(80, '-'), s.row(13));
-        EXPECT_EQ("line 5<", s.row(14));
-        EXPECT_EQ("line 15<", s.row(24));
-        EXPECT_EQ(1, s.cursor().row);
+    s.send(keys::down + keys::down + keys::down + keys::down);
+    s.type(ctrl('O') + "W");
+    // A live window of rows 1-12 with the cursor's line on top, the border on row 13 and
+    // the picture of the text from the cursor's line on below it.
+    ASSERT_TRUE(s.wait_for_row(13, "-----")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(1, "line 5<")) << s.screen();
+    EXPECT_EQ("line 16<", s.row(12));
+    EXPECT_EQ(std::string(80, '-'), s.row(13));
+    EXPECT_EQ("line 5<", s.row(14));
+    EXPECT_EQ("line 15<", s.row(24));
+    EXPECT_EQ(1, s.cursor().row);
 
-        // Moving below the window scrolls the rows above the border only.
-        for (int i = 0; i < 15; ++i) s.send(keys::down);
-        ASSERT_TRUE(s.wait_for_row(0, "Ln 20 ")) << s.screen();
-        ASSERT_TRUE(s.wait_for_row(12, "line 20<")) << s.screen();
-        EXPECT_EQ("line 9<", s.row(1));
-        EXPECT_EQ(12, s.cursor().row);
-        EXPECT_EQ(std::string(80, '-'), s.row(13));
-        EXPECT_EQ("line 5<", s.row(14));
-        EXPECT_EQ("line 15<", s.row(24));
+    // Moving below the window scrolls the rows above the border only.
+    for (int i = 0; i < 15; ++i) s.send(keys::down);
+    ASSERT_TRUE(s.wait_for_row(0, "Ln 20 ")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(12, "line 20<")) << s.screen();
+    EXPECT_EQ("line 9<", s.row(1));
+    EXPECT_EQ(12, s.cursor().row);
+    EXPECT_EQ(std::string(80, '-'), s.row(13));
+    EXPECT_EQ("line 5<", s.row(14));
+    EXPECT_EQ("line 15<", s.row(24));
 
-        // Typing stays in the window.
-        s.type("X");
-        ASSERT_TRUE(s.wait_for_row(12, "Xine 20<")) << s.screen();
-        EXPECT_EQ("line 5<", s.row(14));
+    // Typing stays in the window.
+    s.type("X");
+    ASSERT_TRUE(s.wait_for_row(12, "Xine 20<")) << s.screen();
+    EXPECT_EQ("line 5<", s.row(14));
 
-        s.type(ctrl('O') + "w");
-        ASSERT_TRUE(s.wait_for_row(24, "line 32<")) << s.screen();
-        EXPECT_EQ("line 21<", s.row(13));
-        EXPECT_EQ("Xine 20<", s.row(12));
-        EXPECT_EQ(12, s.cursor().row);
-    }
+    s.type(ctrl('O') + "w");
+    ASSERT_TRUE(s.wait_for_row(24, "line 32<")) << s.screen();
+    EXPECT_EQ("line 21<", s.row(13));
+    EXPECT_EQ("Xine 20<", s.row(12));
+    EXPECT_EQ(12, s.cursor().row);
 }
 
-TEST(ScreenE2e, IbmDisplayTakesANewTerminalSizeTheTerminalDeviceKeepsItsOwn) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("long.txt", numbered_lines(60));
-        s.start_jex_on(device.ibm, {"long.txt"});
-        ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
+TEST_P(ScreenOnEachDevice, IbmDisplayTakesANewTerminalSizeTheTerminalDeviceKeepsItsOwn) {
+    const Device& device = GetParam();
+    PtySession s;
+    s.write_file("long.txt", numbered_lines(60));
+    s.start_jex_on(device.ibm, {"long.txt"});
+    ASSERT_TRUE(s.wait_for_row(24, "line 24<")) << s.screen();
 
-        s.resize(100, 30);
-        s.type(ctrl('C')); // page down: a full redraw at whatever size is in force
-        if (device.ibm) {
-            // 29 text rows: paging keeps two lines of overlap.
-            ASSERT_TRUE(s.wait_for_row(1, "line 28<")) << s.screen();
-            EXPECT_EQ("line 56<", s.row(29));
-            EXPECT_TRUE(highlighted(s.cell(0, 0), device));
-        } else {
-            ASSERT_TRUE(s.wait_for_row(1, "line 23<")) << s.screen();
-            EXPECT_EQ("line 46<", s.row(24));
-            for (int r = 25; r < 30; ++r) EXPECT_EQ("", s.row(r)) << r;
-        }
-        EXPECT_EQ(1, s.cursor().row);
-
-        s.resize(60, 20);
-        s.type(ctrl('R')); // page up
-        if (device.ibm) {
-            // 19 text rows: 17 lines up.
-            ASSERT_TRUE(s.wait_for_row(1, "line 11<")) << s.screen();
-            EXPECT_EQ("line 29<", s.row(19));
-        } else {
-            ASSERT_TRUE(s.wait_for_row(0, "Ln 1 ")) << s.screen();
-        }
-        // A prompt that waits through a resize is shown again with its answer.
-        s.type(ctrl('Q') + "F" + "ine 3");
-        ASSERT_TRUE(s.wait_for_row(1, "Find string: ine 3")) << s.screen();
-        s.resize(90, 28);
-        s.wait_quiet();
-        EXPECT_EQ("Find string: ine 3", s.row(1)) << s.screen();
-        s.type("0\r");
-        ASSERT_TRUE(s.wait_for_row(0, "Ln 30    Cl 2")) << s.screen();
-        EXPECT_TRUE(s.screen().find("line 30<") != std::string::npos) << s.screen();
-
-        s.type(ctrl('K') + "QY");
-        EXPECT_TRUE(s.wait_exit().ended);
+    s.resize(100, 30);
+    s.type(ctrl('C')); // page down: a full redraw at whatever size is in force
+    if (device.ibm) {
+        // 29 text rows: paging keeps two lines of overlap.
+        ASSERT_TRUE(s.wait_for_row(1, "line 28<")) << s.screen();
+        EXPECT_EQ("line 56<", s.row(29));
+        EXPECT_TRUE(highlighted(s.cell(0, 0), device));
+    } else {
+        ASSERT_TRUE(s.wait_for_row(1, "line 23<")) << s.screen();
+        EXPECT_EQ("line 46<", s.row(24));
+        for (int r = 25; r < 30; ++r) EXPECT_EQ("", s.row(r)) << r;
     }
+    EXPECT_EQ(1, s.cursor().row);
+
+    s.resize(60, 20);
+    s.type(ctrl('R')); // page up
+    if (device.ibm) {
+        // 19 text rows: 17 lines up.
+        ASSERT_TRUE(s.wait_for_row(1, "line 11<")) << s.screen();
+        EXPECT_EQ("line 29<", s.row(19));
+    } else {
+        ASSERT_TRUE(s.wait_for_row(0, "Ln 1 ")) << s.screen();
+    }
+    // A prompt that waits through a resize is shown again with its answer.
+    s.type(ctrl('Q') + "F" + "ine 3");
+    ASSERT_TRUE(s.wait_for_row(1, "Find string: ine 3")) << s.screen();
+    s.resize(90, 28);
+    s.wait_quiet();
+    EXPECT_EQ("Find string: ine 3", s.row(1)) << s.screen();
+    s.type("0\r");
+    ASSERT_TRUE(s.wait_for_row(0, "Ln 30    Cl 2")) << s.screen();
+    EXPECT_TRUE(s.screen().find("line 30<") != std::string::npos) << s.screen();
+
+    s.type(ctrl('K') + "QY");
+    EXPECT_TRUE(s.wait_exit().ended);
 }
 
 // A terminal of more cells than the IBM display's 16-bit video offsets reach (200 x 200 is
@@ -175,6 +172,8 @@ TEST(ScreenE2e, IbmDisplayOnAVeryLargeTerminalShowsEveryRowItUses) {
     for (int r = bottom + 1; r < 200; ++r) ASSERT_EQ("", s.row(r)) << r;
     EXPECT_TRUE(s.wait_for_row(0, "Pg 6     Ln 21 ")) << s.screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ScreenOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 } // namespace
 } // namespace jex::e2e
