@@ -70,6 +70,9 @@ void start(Editor& ed, const std::string& command_tail) {
 void start_new_text(Editor& ed) {
     for (;;) {
         clear_text(ed);
+        // A new text: nothing in it differs from its file yet.
+        ed.active.text_changed = false;
+        ed.active.changed_by_jex = false;
         apply_file_mode(ed);
         redraw_status_line(ed);
         file_top(ed);
@@ -78,6 +81,7 @@ void start_new_text(Editor& ed) {
         save_file_record(ed);
         read_file_at_cursor(ed);
         restore_file_record(ed);
+        ed.active.text_changed = false; // the text is its file's
         // A file too large for the text store: say so and go on with an unnamed text. Other
         // errors (a new file) are cleared by the command loop unseen.
         if (ed.error != error_out_of_memory) break;

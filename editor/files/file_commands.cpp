@@ -194,6 +194,11 @@ void rename_work(Editor& ed) {
 }
 
 void load_new_file(Editor& ed) {
+    // Changes not saved are given up only when the user says so.
+    if (ed.active.text_changed && !ask_abandon(ed)) {
+        redraw_top_line(ed);
+        return;
+    }
     if (!ask_file_name(ed, "New file: ")) {
         show_error(ed);
         ed.active.file_name.clear();

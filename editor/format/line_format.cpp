@@ -77,7 +77,10 @@ void toggle_case(Editor& ed) {
     if (count_after(ed) != 0) {
         // A packed byte keeps its bit 7, and so the space behind its character.
         uint8_t& b = f.text()[f.after_start];
-        if (is_letter(uint8_t(b & ~kPackedBit))) b = uint8_t(b ^ kCaseBit);
+        if (is_letter(uint8_t(b & ~kPackedBit))) {
+            b = uint8_t(b ^ kCaseBit);
+            mark_text_changed(ed);
+        }
     }
     cursor_right(ed);
     request_redraw(ed, redraw_line);

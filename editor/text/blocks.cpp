@@ -70,7 +70,7 @@ void finish_jump(Editor& ed) {
 
 // Inserts a block marker at the cursor (the marking commands).
 void insert_marker(Editor& ed) {
-    if (!insert_before(ed, marker_code(ed))) return;
+    if (!insert_marker_before(ed, marker_code(ed))) return;
     screen_col_right(ed);
     request_redraw(ed, redraw_all);
 }
@@ -99,6 +99,7 @@ bool copy_block_content(Editor& ed) {
     uint8_t* t = f.text();
     std::memmove(t + f.after_start - n, t + b.first + 1, n);
     f.after_start = uint16_t(f.after_start - n);
+    mark_text_changed(ed);
     finish_block_change(ed);
     return true;
 }
@@ -194,6 +195,7 @@ void delete_block(Editor& ed) {
         std::memmove(t + b.first, t + b.second + 1, f.before_end - b.second);
         f.before_end = uint16_t(f.before_end - size);
     }
+    mark_text_changed(ed);
     finish_block_change(ed);
 }
 

@@ -149,7 +149,7 @@ void insert_code(Editor& ed) {
     case kTab: insert_tab_char(ed); return;
     case kCR: new_line(ed); return;
     case kPlaceMarker:
-        if (!insert_before(ed, kPlaceMarker)) return;
+        if (!insert_marker_before(ed, kPlaceMarker)) return;
         screen_col_right(ed);
         request_redraw(ed, redraw_line);
         return;
@@ -197,6 +197,7 @@ bool delete_right(Editor& ed) {
     FileState& f = ed.active;
     uint8_t* t = f.text();
     const uint8_t b = t[f.after_start];
+    mark_text_changed(ed);
     if (b & 0x80) {
         // The character goes, its space stays. The character is recorded as the newest history
         // byte where a free byte allows it; a full store keeps the text intact without it.
@@ -245,6 +246,7 @@ void delete_to_line_end(Editor& ed) {
         line_end_at = uint16_t(next.position - 1);
     else
         line_end_at = f.text()[f.text_end] == kCR ? f.text_end : uint16_t(f.text_end + 1);
+    if (line_end_at != f.after_start) mark_text_changed(ed);
     f.after_start = line_end_at;
     request_redraw(ed, redraw_line);
 }
@@ -259,6 +261,7 @@ void delete_to_line_start(Editor& ed) {
     FileState& f = ed.active;
     const uint16_t old_after_start = f.after_start;
     line_start(ed);
+    if (f.after_start != old_after_start) mark_text_changed(ed);
     // A CR below the deleted part lets undelete_line find where it begins.
     if (open_history_slot(ed)) f.text()[f.after_start - 1] = kCR;
     f.after_start = old_after_start;
@@ -269,6 +272,7 @@ void undelete_char(Editor& ed) {
     if (free_space(ed) == 0) return;
     FileState& f = ed.active;
     --f.after_start;
+    mark_text_changed(ed);
     request_redraw(ed, f.text()[f.after_start] == kCR ? redraw_rest : redraw_line);
 }
 
@@ -282,6 +286,7 @@ void undelete_line(Editor& ed) {
     const ScanResult cr = scan_backward(ed, uint16_t(f.after_start - 2), span, kCR);
     if (!cr.found) return;
     f.after_start = uint16_t(cr.position + 2); // just after the CR
+    mark_text_changed(ed);
     request_redraw(ed, redraw_rest);
 }
 

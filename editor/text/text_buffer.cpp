@@ -74,11 +74,21 @@ bool ensure_free(Editor& ed) {
     return false;
 }
 
-bool insert_before(Editor& ed, uint8_t byte) {
+void mark_text_changed(Editor& ed) {
+    ed.active.text_changed = true;
+}
+
+bool insert_marker_before(Editor& ed, uint8_t marker) {
     if (!ensure_free(ed)) return false;
     FileState& f = ed.active;
     ++f.before_end;
-    f.text()[f.before_end] = byte;
+    f.text()[f.before_end] = marker;
+    return true;
+}
+
+bool insert_before(Editor& ed, uint8_t byte) {
+    if (!insert_marker_before(ed, byte)) return false;
+    mark_text_changed(ed);
     return true;
 }
 
@@ -87,6 +97,7 @@ bool insert_after(Editor& ed, uint8_t byte) {
     FileState& f = ed.active;
     --f.after_start;
     f.text()[f.after_start] = byte;
+    mark_text_changed(ed);
     return true;
 }
 
@@ -282,6 +293,7 @@ bool break_line_before(Editor& ed, uint16_t at, bool split) {
         t[at] = kCR;
     }
     f.before_end = uint16_t(f.before_end + needed);
+    mark_text_changed(ed);
     return true;
 }
 

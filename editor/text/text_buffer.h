@@ -20,7 +20,12 @@ uint8_t peek_before(const Editor& ed);
 bool ensure_free(Editor& ed);
 bool insert_before(Editor& ed, uint8_t byte);
 bool insert_after(Editor& ed, uint8_t byte);
+// A block or place marker before the cursor: such bytes never reach a file, so the text does
+// not count as changed by them.
+bool insert_marker_before(Editor& ed, uint8_t marker);
 void clear_text(Editor& ed);
+// The text now differs from its file (every change to the text's content comes here).
+void mark_text_changed(Editor& ed);
 
 // Sequential reader that expands packed bytes into their character and a space.
 struct ExpandedReader {
@@ -36,8 +41,8 @@ ExpandedChar read_expanded(const Editor& ed, ExpandedReader& reader);
 // Raw byte scans: the offset one past (forward) or one before (backward) the match.
 struct ScanResult {
     bool found;
-    uint16_t position;  // one past / one before the match
-    uint16_t left;      // bytes left unexamined
+    uint16_t position; // one past / one before the match
+    uint16_t left;     // bytes left unexamined
 };
 ScanResult scan_forward(const Editor& ed, uint16_t from, uint16_t count, uint8_t byte);
 ScanResult scan_backward(const Editor& ed, uint16_t from, uint16_t count, uint8_t byte);
@@ -48,16 +53,16 @@ void move_cursor_forward_to(Editor& ed, uint16_t position);
 
 // Line starts.
 enum class LineStart : uint8_t {
-    found,            // `position` is valid
-    at_top,           // nothing before the cursor
-    at_line_start,    // n = 1 only: the byte before the cursor is a CR
-    no_further_line,  // forward: no CR counted
-    at_end,           // forward: nothing after the cursor
+    found,           // `position` is valid
+    at_top,          // nothing before the cursor
+    at_line_start,   // n = 1 only: the byte before the cursor is a CR
+    no_further_line, // forward: no CR counted
+    at_end,          // forward: nothing after the cursor
 };
 struct LineStartResult {
     LineStart kind;
     uint16_t position = 0;
-    uint16_t shortfall = 0;  // back: lines missing; forward: 0 exact, 1 not exact
+    uint16_t shortfall = 0; // back: lines missing; forward: 0 exact, 1 not exact
     bool exact() const { return kind == LineStart::found && shortfall == 0; }
 };
 LineStartResult find_line_start_back(const Editor& ed, uint16_t n);
@@ -74,4 +79,4 @@ void update_cursor_col(Editor& ed);
 void pack_spaces(Editor& ed);
 bool open_history_slot(Editor& ed);
 
-}  // namespace jex
+} // namespace jex
