@@ -28,6 +28,32 @@ struct DateTime {
     int hour, minute, second, hundredths;
 };
 
+// What identifies a file's contents on disk, symbolic links followed. Two looks at a name
+// that give the same identity saw the same file, unchanged in between; anything else (another
+// size or modification time, another file put in its place, the file gone, a look that failed)
+// means it may have changed.
+struct FileIdentity {
+    enum class Presence : uint8_t {
+        absent,  // no file has the name
+        present, // the fields below describe it
+        unknown, // the name could not be looked up (a directory that may not be searched)
+    };
+    Presence presence = Presence::absent;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modified_seconds = 0;
+    int64_t modified_nanoseconds = 0;
+
+    bool same_as(const FileIdentity& o) const {
+        if (presence != o.presence || presence == Presence::unknown) return false;
+        return presence == Presence::absent ||
+               (device == o.device && inode == o.inode && size == o.size &&
+                modified_seconds == o.modified_seconds &&
+                modified_nanoseconds == o.modified_nanoseconds);
+    }
+};
+
 struct TextMemory {
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t size = 0;  // a multiple of 16; 0 when nothing could be had
@@ -81,6 +107,8 @@ public:
     virtual long read(int handle, uint8_t* bytes, size_t count) = 0;  // -1 error
     virtual void close(int handle) = 0;
     virtual bool remove_file(const std::string& name) = 0;
+    // The identity of the file a name stands for now.
+    virtual FileIdentity file_identity(const std::string& name) = 0;
     // Regular files of a directory, by name; nullopt when the directory cannot be read.
     virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
     // Saving: the bytes go to a temporary file beside the target; commit_save flushes it and

@@ -21,6 +21,9 @@ class PosixFileServices : public Platform {
     }
     void close(int handle) override { files_.close(handle); }
     bool remove_file(const std::string& name) override { return files_.remove_file(name); }
+    FileIdentity file_identity(const std::string& name) override {
+        return files_.file_identity(name);
+    }
     std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
         return files_.list_directory(dir);
     }

@@ -206,6 +206,23 @@ bool PosixFiles::remove_file(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
 }
 
+FileIdentity PosixFiles::file_identity(const std::string& name) {
+    FileIdentity id;
+    struct stat st;
+    if (name.empty() || stat(name.c_str(), &st) != 0) {
+        const bool absent = name.empty() || errno == ENOENT || errno == ENOTDIR;
+        id.presence = absent ? FileIdentity::Presence::absent : FileIdentity::Presence::unknown;
+        return id;
+    }
+    id.presence = FileIdentity::Presence::present;
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = uint64_t(st.st_size);
+    id.modified_seconds = int64_t(st.st_mtim.tv_sec);
+    id.modified_nanoseconds = int64_t(st.st_mtim.tv_nsec);
+    return id;
+}
+
 std::optional<std::vector<std::string>> PosixFiles::list_directory(const std::string& dir) {
     const std::string path = dir.empty() ? std::string(".") : dir;
     DIR* d = opendir(path.c_str());

@@ -18,6 +18,7 @@ class PosixFiles {
     long read(int handle, uint8_t* bytes, size_t count);
     void close(int handle);
     bool remove_file(const std::string& name);
+    FileIdentity file_identity(const std::string& name);
     // Regular files (symbolic links followed) of a directory, sorted by name.
     std::optional<std::vector<std::string>> list_directory(const std::string& dir);
 
