@@ -78,6 +78,14 @@ constexpr uint8_t kAltS = 0x9F;
 constexpr uint8_t kAltD = 0xA0;
 constexpr uint8_t kAltF = 0xA1;
 
+// A text's file as JEX last saw it, when it loaded the text from it or saved the whole text
+// under its name.
+struct DiskRecord {
+    std::string name;      // the name it was seen under; empty: none (an unnamed text)
+    FileIdentity identity; // absent: no file had the name (a new text)
+    bool unread = false;   // a file was there but could not be read
+};
+
 // Everything that belongs to one text; Alt-F exchanges the active and the other record.
 struct FileState {
     std::string file_name; // empty: the text has no name; kept whole, never cut
@@ -110,6 +118,9 @@ struct FileState {
     // JEX itself changed bytes of the file on the way in (8-bit or control bytes, a line split
     // at column 255): saving over the file it came from asks first.
     bool changed_by_jex = false;
+    // The file as it was when the text was loaded from it or last saved whole under its name:
+    // a save over a file that is no longer the same asks first.
+    DiskRecord disk;
 
     uint8_t* text() { return memory.bytes.get(); }
     const uint8_t* text() const { return memory.bytes.get(); }

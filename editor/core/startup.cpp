@@ -7,6 +7,7 @@
 #include "editor/core/command_loop.h"
 #include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
+#include "editor/files/disk_record.h"
 #include "editor/files/file_commands.h"
 #include "editor/files/file_io.h"
 #include "editor/files/file_names.h"
@@ -68,6 +69,8 @@ void start(Editor& ed, const std::string& command_tail) {
 }
 
 void start_new_text(Editor& ed) {
+    FileIdentity seen;
+    uint64_t changed = 0;
     for (;;) {
         clear_text(ed);
         // A new text: nothing in it differs from its file yet.
@@ -77,9 +80,12 @@ void start_new_text(Editor& ed) {
         redraw_status_line(ed);
         file_top(ed);
         ed.error = error_none;
+        changed = 0;
         if (ed.active.file_name.empty()) break;
+        // Looked at before the read, so that a change made while it reads is seen at the save.
+        seen = ed.sys.file_identity(ed.active.file_name);
         save_file_record(ed);
-        read_file_at_cursor(ed);
+        changed = read_file_at_cursor(ed);
         restore_file_record(ed);
         ed.active.text_changed = false; // the text is its file's
         // A file too large for the text store: say so and go on with an unnamed text. Other
@@ -88,8 +94,14 @@ void start_new_text(Editor& ed) {
         show_error(ed);
         ed.active.file_name.clear();
     }
+    remember_loaded_file(ed, seen, ed.error == error_none);
+    ed.active.changed_by_jex = changed != 0;
     const bool backup = ed.active.loaded_to_end != kNo && ed.cfg.make_backups != kNo;
     ed.backup_on_save = backup ? kYes : kNo;
+    // A file that is there but could not be read: the text keeps its name, and a save over
+    // the file asks first.
+    if (ed.active.disk.unread) show_error(ed);
+    if (changed != 0) show_changed_bytes(ed, changed);
 }
 
 void quit(Editor& ed) {

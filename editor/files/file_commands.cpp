@@ -136,12 +136,21 @@ void erase_file(Editor& ed) {
     redraw_top_line(ed);
 }
 
+void show_changed_bytes(Editor& ed, uint64_t count) {
+    const std::string notice = "8-bit or Control Bytes Changed: " + std::to_string(count);
+    show_notice(ed, notice.c_str());
+}
+
 void read_file(Editor& ed) {
     save_file_record(ed);
-    if (ask_file_name(ed, "Read in file: ")) read_file_at_cursor(ed);
+    // The bytes changed are the read-in file's: saving this text over its own file harms
+    // neither, so the text is told but not marked.
+    uint64_t changed = 0;
+    if (ask_file_name(ed, "Read in file: ")) changed = read_file_at_cursor(ed);
     restore_file_record(ed);
     redraw_status_line(ed);
     request_redraw(ed, redraw_all);
+    if (changed != 0) show_changed_bytes(ed, changed);
 }
 
 void save_file(Editor& ed) {
@@ -158,10 +167,12 @@ void save_file(Editor& ed) {
     cursor_to_top(ed);
     const FileState& f = ed.active;
     const uint16_t count = count_after(ed);
-    if (save_range(ed, f.after_start, count))
+    if (save_range(ed, f.after_start, count)) {
         note_text_saved(ed);
-    else
+    } else {
         set_error(ed, error_io);
+        note_save_failed(ed);
+    }
     cursor_back_from_top(ed);
     redraw_top_line(ed);
 }

@@ -64,6 +64,10 @@ struct LoadState {
     bool line_start = true; // mode W: an A0h here is a real blank
     bool after_cr = false;  // the previous file byte was 0Dh or 8Dh
     FirstLineEnd first_end = FirstLineEnd::none;
+    // Modes N and A: the file's bytes the load changed or dropped, beyond its line ends and a
+    // final 1Ah (mode W reads bit 7 as its own markers and counts nothing).
+    bool counting = false;
+    uint64_t changed = 0;
 };
 
 enum class ByteOutcome : uint8_t { more, end_of_file, memory_full };
@@ -122,6 +126,8 @@ ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
     }
 
     const uint8_t c = low7(b);
+    // A byte loses bit 7, or a block marker is dropped: one byte changed either way.
+    if (st.counting && (b != c || c == ed.cfg.block_marker_code)) ++st.changed;
     if (c == kEndOfFile) return ByteOutcome::end_of_file;
     if (c == kLF) {
         st.line_start = true;
@@ -169,14 +175,26 @@ struct SaveOutput {
     }
 };
 
+// Counts the bytes of the file that are left after the end-of-file byte; false on a read
+// error.
+bool count_rest(Editor& ed, int handle, uint64_t& changed) {
+    for (;;) {
+        const long n = ed.sys.read(handle, ed.io_buffer.data(), kIoBufferSize);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        changed += uint64_t(n);
+    }
+}
+
 } // namespace
 
 LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& last_stored,
-                     bool* lf_line_ends) {
+                     bool* lf_line_ends, uint64_t* changed_bytes) {
     FileState& f = ed.active;
     f.loaded_to_end = kNo;
     LoadStore store{f.text(), start, free_bytes};
     LoadState st;
+    st.counting = ed.cfg.default_file_mode != 'W';
     last_stored = uint16_t(start - 1);
     const int handle = ed.sys.open_read(f.file_name);
     if (handle < 0) return LoadResult::io_failure;
@@ -204,6 +222,11 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
             case ByteOutcome::end_of_file:
                 f.loaded_to_end = kYes;
                 done = true;
+                // What follows the 1Ah is lost: counted, to the end of the file.
+                if (st.counting) {
+                    st.changed += uint64_t(n - i);
+                    if (!count_rest(ed, handle, st.changed)) result = LoadResult::io_failure;
+                }
                 break;
             case ByteOutcome::memory_full:
                 result = LoadResult::memory_full;
@@ -215,6 +238,7 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
     ed.sys.close(handle);
     last_stored = uint16_t(start + store.count - 1);
     if (lf_line_ends != nullptr) *lf_line_ends = st.first_end != FirstLineEnd::cr;
+    if (changed_bytes != nullptr) *changed_bytes = st.changed;
     return result;
 }
 
@@ -226,22 +250,23 @@ void show_working_message(Editor& ed) {
     ed.sys.flush_display();
 }
 
-void read_file_at_cursor(Editor& ed) {
+uint64_t read_file_at_cursor(Editor& ed) {
     show_working_message(ed);
     pack_spaces(ed);
     const uint16_t free_bytes = free_space(ed);
     if (free_bytes == 0) {
         set_error(ed, error_out_of_memory);
-        return;
+        return 0;
     }
     FileState& f = ed.active;
     const bool empty_text = count_before(ed) == 0 && count_after(ed) == 0;
     const uint16_t first = uint16_t(f.before_end + 1);
     uint16_t last = 0;
     bool lf_line_ends = true;
-    switch (load_file(ed, first, free_bytes, last, &lf_line_ends)) {
-    case LoadResult::memory_full: set_error(ed, error_out_of_memory); return;
-    case LoadResult::io_failure: set_error(ed, error_io); return;
+    uint64_t changed = 0;
+    switch (load_file(ed, first, free_bytes, last, &lf_line_ends, &changed)) {
+    case LoadResult::memory_full: set_error(ed, error_out_of_memory); return 0;
+    case LoadResult::io_failure: set_error(ed, error_io); return 0;
     case LoadResult::complete: break;
     }
     // The stored bytes join the text before the cursor, and the cursor goes back before them.
@@ -249,6 +274,7 @@ void read_file_at_cursor(Editor& ed) {
     f.before_end = last;
     move_cursor_back_to(ed, first);
     if (empty_text) f.lf_text = lf_line_ends;
+    return changed;
 }
 
 bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {

@@ -12,12 +12,17 @@ enum class LoadResult : uint8_t { complete, memory_full, io_failure };
 // Stores the file's bytes into the free area right after the text before the cursor, never
 // more than `free_bytes` and never touching a byte below `start`. `last_stored` is the offset
 // of the last byte stored (start - 1 when none was). When `lf_line_ends` is given it tells
-// whether the file's first line end was a bare LF (or it had none).
+// whether the file's first line end was a bare LF (or it had none). When `changed_bytes` is
+// given it receives the number of the file's bytes that the load changed or dropped other than
+// by the line-end and end-of-file conventions (CR LF, a bare LF, one final 1Ah): in modes N and
+// A the bytes that lost bit 7, the block-marker bytes and everything after a 1Ah that is not
+// the file's last byte (the rest of the file is read to count it). Mode W counts none.
 LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& last_stored,
-                     bool* lf_line_ends = nullptr);
+                     bool* lf_line_ends = nullptr, uint64_t* changed_bytes = nullptr);
 // Reads the active file_name into the text right after the cursor; error 1 or 3 on failure,
 // the text unchanged then. Reading into an empty text gives the text the file's line ends.
-void read_file_at_cursor(Editor& ed);
+// Returns the number of the file's bytes the load changed (see load_file); 0 on failure.
+uint64_t read_file_at_cursor(Editor& ed);
 // Writes `count` stored bytes from `first` to the active file_name.
 bool save_range(Editor& ed, uint16_t first, uint16_t count);
 // The bytes save_range writes (the active text's line ends, the mode's conventions), written

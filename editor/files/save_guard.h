@@ -10,7 +10,10 @@ namespace jex {
 // file; true when the save may go ahead. An answer of N or ESC leaves everything as it was.
 bool may_save_over_file(Editor& ed);
 
-// The whole active text was saved under its name: the file now holds exactly the text.
+// The whole active text was saved under its name: the file now holds exactly the text, and it
+// is the file the text remembers.
 void note_text_saved(Editor& ed);
+// A save of the whole active text failed after its questions were answered.
+void note_save_failed(Editor& ed);
 
 } // namespace jex

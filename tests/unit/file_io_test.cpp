@@ -100,6 +100,60 @@ TEST_F(FileIo, LoadingByteRules) {
     }
 }
 
+TEST_F(FileIo, CountsTheBytesTheLoadChanges) {
+    struct Case {
+        const char* what;
+        char mode;
+        std::string file;
+        uint64_t changed;
+    };
+    const std::string piece(kIoBufferSize - 1, 'x'); // a 1Ah after it ends the first piece
+    const Case cases[] = {
+        {"line ends and a final 1Ah are conventions", 'N', "a\r\nb\nc\rd\r\n\x1A", 0},
+        {"tabs and control codes are stored as they are", 'N', "\t\x01\x7F\x1B", 0},
+        {"UTF-8: each byte loses bit 7", 'A', "caf\xC3\xA9.\n", 2},
+        {"a blank with bit 7 still folds", 'A',
+         "a\xA0"
+         "b",
+         1},
+        {"8Dh LF: the CR's bit 7", 'N', "a\x8D\nb", 1},
+        {"block markers dropped", 'N',
+         "a\x02\x02"
+         "b",
+         2},
+        {"a block marker with bit 7 counts once", 'N',
+         "a\x82"
+         "b",
+         1},
+        {"everything after a 1Ah that is not the last byte", 'A',
+         "ab\x1A"
+         "cd\r\n",
+         4},
+        {"a second 1Ah", 'A', "ab\x1A\x1A", 1},
+        {"9Ah ends the file and loses bit 7", 'N', "ab\x9A", 1},
+        {"9Ah and what follows", 'N',
+         "ab\x9A"
+         "cd",
+         3},
+        {"the rest of the file after the first piece", 'A', "a\x1A" + piece + piece,
+         2 * piece.size()},
+        {"a 1Ah last in its piece, more in the next", 'A', piece + "\x1A" + "tail", 4},
+        {"a 1Ah last in its piece and in the file", 'A', piece + "\x1A", 0},
+        {"mode W reads bit 7 as its own and counts nothing", 'W',
+         "a\xE9\x02\x1A"
+         "rest",
+         0},
+    };
+    for (const Case& c : cases) {
+        platform.write_file("file.txt", c.file);
+        ed.cfg.default_file_mode = uint8_t(c.mode);
+        set_raw_text(ed, "");
+        ed.error = error_none;
+        EXPECT_EQ(read_file_at_cursor(ed), c.changed) << c.what;
+        EXPECT_EQ(ed.error, error_none) << c.what;
+    }
+}
+
 TEST_F(FileIo, CrAndLfSplitAcrossTwoPiecesMakeOneLineEnd) {
     const std::string head(kIoBufferSize - 1, 'x');
     EXPECT_EQ(load(head + "\r\ny", 'A'), head + "\ry");
