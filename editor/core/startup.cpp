@@ -80,6 +80,7 @@ void start_new_text(Editor& ed) {
         redraw_status_line(ed);
         file_top(ed);
         ed.error = error_none;
+        seen = FileIdentity{};
         changed = 0;
         if (ed.active.file_name.empty()) break;
         // Looked at before the read, so that a change made while it reads is seen at the save.
@@ -88,8 +89,8 @@ void start_new_text(Editor& ed) {
         changed = read_file_at_cursor(ed);
         restore_file_record(ed);
         ed.active.text_changed = false; // the text is its file's
-        // A file too large for the text store: say so and go on with an unnamed text. Other
-        // errors (a new file) are cleared by the command loop unseen.
+        // A file too large for the text store: say so and go on with an unnamed text. A file
+        // that is not there makes a new text (its error is cleared by the command loop unseen).
         if (ed.error != error_out_of_memory) break;
         show_error(ed);
         ed.active.file_name.clear();
