@@ -25,7 +25,7 @@ struct ProcessExited {
 constexpr int kEmptyPoll = -1;
 
 class TestPlatform : public PosixFileServices {
-  public:
+public:
     TestPlatform(uint8_t columns = 80, uint8_t rows = 25);
     ~TestPlatform() override;
 
@@ -38,11 +38,11 @@ class TestPlatform : public PosixFileServices {
     // Called when the editor waits with the script used up: a test may type the keys a user
     // would type at that moment (the answer to a question on the screen).
     std::function<void()> when_waiting;
-    int idle_waits_allowed = 0; // empty waits tolerated before ScriptFinished
+    int idle_waits_allowed = 0;  // empty waits tolerated before ScriptFinished
     int idle_waits = 0;
 
-    std::vector<uint8_t> terminal; // every byte sent to the console
-    std::vector<uint8_t> video;    // kVideoMemorySize bytes
+    std::vector<uint8_t> terminal;  // every byte sent to the console
+    std::vector<uint8_t> video;     // kVideoMemorySize bytes
     VideoMode mode{3, 80, 25};
     uint8_t terminal_rows = 25;
     uint8_t cursor_row = 0, cursor_col = 0;
@@ -50,12 +50,12 @@ class TestPlatform : public PosixFileServices {
     int flushes = 0;
     bool editor_mode = false;
     bool resized = false;
-    bool hangup = false;     // SIGHUP or SIGTERM came, or the terminal went away
+    bool hangup = false; // SIGHUP or SIGTERM came, or the terminal went away
     int hangup_at_poll = -1; // the console poll (counted from 1) at which hangup comes
     int polls = 0;
 
-    uint32_t memory_limit = 65536; // largest text block offered
-    int allocations_left = 1000;   // further blocks offered at all
+    uint32_t memory_limit = 65536;  // largest text block offered
+    int allocations_left = 1000;    // further blocks offered at all
 
     DateTime clock{2026, 12, 22, 2, 14, 30, 5, 0};
     int paused_ms = 0;
@@ -68,7 +68,7 @@ class TestPlatform : public PosixFileServices {
     int shells_run = 0;
     bool shell_starts = true;
 
-    std::string directory; // the temporary directory, the current one while the test runs
+    std::string directory;  // the temporary directory, the current one while the test runs
 
     // The character and attribute of a cell, and a row's characters as text.
     uint8_t char_at(int row, int col) const;
@@ -130,8 +130,8 @@ class TestPlatform : public PosixFileServices {
     std::string read_file(const std::string& name) const;
     bool file_exists(const std::string& name) const;
 
-  private:
+private:
     std::string previous_directory_;
 };
 
-} // namespace jex::test
+}  // namespace jex::test
