@@ -26,35 +26,38 @@ void save_answering(PtySession& s, const char* question, const std::string& answ
         << s.screen();
 }
 
-TEST(FileQuestionsE2e, AUtf8FileIsToldAndSavedOverOnlyAfterYes) {
+// The notice and the question on each display device.
+class FileQuestionsOnEachDevice : public testing::TestWithParam<Device> {};
+
+TEST_P(FileQuestionsOnEachDevice, AUtf8FileIsToldAndSavedOverOnlyAfterYes) {
     const std::string original = "This is caf\xC3\xA9.\n";
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("notes.txt", original);
-        s.start_jex_on(device.ibm, {"notes.txt"});
-        ASSERT_TRUE(s.wait_for_text("[[[ 8-bit or Control Bytes Changed: 2 ]]]")) << s.screen();
-        s.type(" ");
-        ASSERT_TRUE(s.wait_for_row(1, "This is cafC).")) << s.screen();
+    PtySession s;
+    s.write_file("notes.txt", original);
+    s.start_jex_on(GetParam().ibm, {"notes.txt"});
+    ASSERT_TRUE(s.wait_for_text("[[[ 8-bit or Control Bytes Changed: 2 ]]]")) << s.screen();
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_row(1, "This is cafC).")) << s.screen();
 
-        save_answering(s, kJexChanged, "N");
-        s.wait_quiet();
-        EXPECT_EQ(original, s.read_file("notes.txt"));
-        EXPECT_FALSE(s.file_exists("notes.BAK"));
+    save_answering(s, kJexChanged, "N");
+    s.wait_quiet();
+    EXPECT_EQ(original, s.read_file("notes.txt"));
+    EXPECT_FALSE(s.file_exists("notes.BAK"));
 
-        save_answering(s, kJexChanged, "Y");
-        ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
-        EXPECT_EQ("This is cafC).\n", s.read_file("notes.txt"));
-        EXPECT_EQ(original, s.read_file("notes.BAK"));
+    save_answering(s, kJexChanged, "Y");
+    ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
+    EXPECT_EQ("This is cafC).\n", s.read_file("notes.txt"));
+    EXPECT_EQ(original, s.read_file("notes.BAK"));
 
-        // Answered once: ^KX saves and ends without asking again.
-        s.type(ctrl('K') + "X");
-        const ExitStatus status = s.wait_exit();
-        ASSERT_TRUE(status.ended) << s.screen();
-        EXPECT_EQ(0, status.code);
-        EXPECT_EQ("This is cafC).\n", s.read_file("notes.txt"));
-    }
+    // Answered once: ^KX saves and ends without asking again.
+    s.type(ctrl('K') + "X");
+    const ExitStatus status = s.wait_exit();
+    ASSERT_TRUE(status.ended) << s.screen();
+    EXPECT_EQ(0, status.code);
+    EXPECT_EQ("This is cafC).\n", s.read_file("notes.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, FileQuestionsOnEachDevice, testing::ValuesIn(kDevices),
+                         device_name);
 
 TEST(FileQuestionsE2e, AFileRewrittenByAnotherProgramIsNotOverwrittenUnasked) {
     PtySession s;
