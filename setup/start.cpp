@@ -12,11 +12,14 @@ namespace jex::setup {
 
 namespace {
 
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+
 int fail(Console& console, const char* message) {
     put_text(console, message);
     put_new_line(console);
     put_new_line(console);
-    return 0;
+    return kExitFailure;
 }
 
 } // namespace
@@ -44,7 +47,7 @@ int run_jexsetup(Console& console, const std::string& exe_name) {
     } catch (const Aborted&) {
         put_text(console, " * Aborted *");
         put_new_line(console);
-        return 0;
+        return kExitFailure;
     }
 
     std::memcpy(session.exe_image.data() + session.block_offset, &session.working_block,
@@ -52,7 +55,7 @@ int run_jexsetup(Console& console, const std::string& exe_name) {
     if (!write_executable(session.exe_name, session.exe_image))
         return fail(console, "* write error *");
     put_new_line(console);
-    return 0;
+    return kExitSuccess;
 }
 
 } // namespace jex::setup

@@ -8,7 +8,8 @@
 
 namespace jex::setup {
 
-// Always returns the exit code 0, after a failure or an abort as well.
+// Returns the exit code: 0 when the menu ended with S and the file was written back, 1 after
+// a start-up failure, a write error or an abort.
 int run_jexsetup(Console& console, const std::string& exe_name);
 
 } // namespace jex::setup

@@ -38,7 +38,7 @@ void on_interrupt(int) {
         // Nowhere left to show it; the program ends all the same.
     }
     restore_terminal();
-    _exit(0);
+    _exit(1);
 }
 
 void on_fatal_signal(int signal_number) {

@@ -109,7 +109,7 @@ TEST_F(SetupPipe, TheEndOfInputAbortsAndWritesNothing) {
                                "RY\x1b"
                                "k3abc\r",
                                dir);
-    EXPECT_EQ(setup.exit_code, 0);
+    EXPECT_EQ(setup.exit_code, 1);
     EXPECT_TRUE(
         setup.output.ends_with("Choose <N>o-repeat or <Q>uiet if desired:   * Aborted *\r\n"))
         << setup.output;

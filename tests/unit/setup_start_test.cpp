@@ -33,7 +33,7 @@ std::vector<std::string> directory_entries(const std::string& dir) {
     return names;
 }
 
-TEST(SetupStart, FailuresEndWithTheirMessageAndExitCodeZero) {
+TEST(SetupStart, FailuresEndWithTheirMessageAndExitCodeOne) {
     TempDir tmp;
     std::filesystem::create_directory(tmp.path("a_directory"));
     write_file(tmp.path("short"), Bytes(1334, 0));
@@ -63,7 +63,7 @@ TEST(SetupStart, FailuresEndWithTheirMessageAndExitCodeZero) {
         const Bytes before = read_file(c.name);
         const SetupRun run = run_setup(c.name, "S");
         EXPECT_EQ(visible(run.output), kSignOn + c.message + "\n\n") << c.name;
-        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(read_file(c.name), before);
     }
 }
@@ -84,7 +84,7 @@ TEST(SetupStartDeathTest, AnImageThatCannotBeHeldIsAMemoryError) {
     const std::string big = tmp.path("big");
     write_file(big, {});
     ASSERT_EQ(truncate(big.c_str(), off_t(1) << 30), 0); // sparse: takes no disk space
-    EXPECT_EXIT(run_with_little_memory(big), testing::ExitedWithCode(0),
+    EXPECT_EXIT(run_with_little_memory(big), testing::ExitedWithCode(1),
                 "INSTALL \\(01/88\\)\n\\* memory error \\*\n\n$");
 }
 #endif
@@ -177,7 +177,7 @@ TEST(SetupMenu, ControlCOrTheEndOfInputAbortsWithoutWriting) {
         const SetupRun run = run_setup(exe, c.keys);
         const std::string out = visible(run.output);
         EXPECT_TRUE(out.ends_with(c.expected_tail)) << out;
-        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(read_file(exe), original);
         EXPECT_EQ(directory_entries(tmp.dir()).size(), 1u);
     }
@@ -227,7 +227,7 @@ TEST(SetupSave, AFailedWriteLeavesTheOriginalUnchanged) {
     signal(SIGXFSZ, old_handler);
 
     EXPECT_TRUE(visible(run.output).ends_with("Choose option or <H>elp: * write error *\n\n"));
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(read_file(exe), original);
     EXPECT_EQ(directory_entries(tmp.dir()).size(), 1u);
 }

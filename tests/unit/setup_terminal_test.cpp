@@ -112,7 +112,7 @@ TEST(SetupTerminal, FileNamesUseTheTerminalsLineEditingThenRawAgain) {
 TEST(SetupTerminal, SignalsRestoreTheTerminal) {
     struct Case {
         int signal_number;
-        bool exits_normally;
+        bool aborts; // " * Aborted *" and the exit status 1
     } const cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}};
     for (const Case& c : cases) {
         Pty pty;
@@ -130,8 +130,8 @@ TEST(SetupTerminal, SignalsRestoreTheTerminal) {
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_EQ(pty.local_modes() & kCooked, kCooked) << c.signal_number;
-        if (c.exits_normally) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (c.aborts) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
             EXPECT_EQ(pty.screen(), " * Aborted *\r\n");
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number);
