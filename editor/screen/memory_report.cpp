@@ -19,12 +19,12 @@ namespace {
 
 // Characters the text will have in its file: one per stored byte, one more for each packed
 // byte (its blank) and for each line end written as CR LF; an LF text writes a bare LF except
-// in mode W. The count wraps at 16 bits.
-uint16_t file_size(const Editor& ed) {
+// in mode W. A full store of packed bytes comes to more than 65,535, so the count is wider.
+uint32_t file_size(const Editor& ed) {
     const FileState& f = ed.active;
     const uint8_t* t = f.text();
     const bool crlf = !f.lf_text || ed.cfg.default_file_mode == 'W';
-    uint16_t size = 0;
+    uint32_t size = 0;
     auto count = [&](uint16_t from, uint16_t to) { // stored bytes from..to-1
         for (uint32_t p = from; p < to; ++p) {
             ++size;
@@ -52,6 +52,20 @@ void append_number(uint8_t*& out, uint16_t value) {
     out += 5;
 }
 
+// The file size in decimal, left-aligned in five characters like the other numbers; a size
+// of 100,000 or more takes a sixth.
+void append_size(uint8_t*& out, uint32_t value) {
+    uint8_t digits[10];
+    int n = 0;
+    do {
+        digits[n++] = uint8_t('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const int width = n;
+    while (n > 0) *out++ = digits[--n];
+    for (int i = width; i < 5; ++i) *out++ = ' ';
+}
+
 // The report's two rows below the status line, and its rule line.
 void show_memory_report(Editor& ed) {
     const FileState& f = ed.active;
@@ -65,7 +79,7 @@ void show_memory_report(Editor& ed) {
     *out++ = kCR;
     append_blanks(out, 12);
     append(out, "File size: ");
-    append_number(out, file_size(ed));
+    append_size(out, file_size(ed));
     append_blanks(out, 5);
     append(out, "Memory used: ");
     append_number(out, used);

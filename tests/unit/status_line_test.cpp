@@ -271,11 +271,22 @@ TEST_F(StatusLine, MemoryReportFigures) {
     }
 }
 
-TEST_F(StatusLine, MemoryReportFileSizeWrapsAt16Bits) {
-    set_raw_text(ed, std::string(40000, '\r'));
-    f.lf_text = false;
-    ASSERT_TRUE(run_with_keys(memory_info, " "));
-    EXPECT_EQ(run.row(2).substr(12, 16), "File size: 14464"); // 80,000 - 65,536
+// Packed blanks and CR LF line ends make a file larger than the 64 KB that hold it: the size
+// is shown whole, the largest with a sixth digit.
+TEST_F(StatusLine, MemoryReportShowsTheTrueSizeOfALargeText) {
+    struct Case {
+        std::string text;
+        std::string figures;
+    } const cases[] = {
+        {std::string(40000, '\r'), "File size: 80000     Memory used: 40000     Free: 25531"},
+        {std::string(65531, '\xE1'), "File size: 131062     Memory used: 65531     Free: 0"},
+    };
+    for (const Case& c : cases) {
+        set_raw_text(ed, c.text);
+        f.lf_text = false;
+        ASSERT_TRUE(run_with_keys(memory_info, " "));
+        EXPECT_EQ(run.row(2).substr(12, c.figures.size()), c.figures);
+    }
 }
 
 // A new terminal size while a help screen or the memory report waits: the repainted screen
