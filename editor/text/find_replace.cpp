@@ -191,19 +191,21 @@ ReplaceAnswer ask_replace_question(Editor& ed) {
     }
 }
 
-bool search(Editor& ed) {
+bool search(Editor& ed, SearchStart start) {
     const FindState& fs = ed.find;
     if (fs.find_length == 0) return false;
     const FileState& f = ed.active;
     const uint16_t n = count_after(ed);
     const uint16_t l = fs.find_length;
-    if (n <= l) {
+    // The candidate start bytes run up to the last one from which a match can still end
+    // within the text.
+    const bool at_cursor = start == SearchStart::at_cursor;
+    if (n < l || (n == l && !at_cursor)) {
         set_error(ed, error_not_found);
         return false;
     }
-    const uint16_t k = uint16_t(n - l);
-    // A repeated find moves on past the match on which the cursor stands; a replace offers it.
-    const uint16_t from = fs.replace_mode ? f.after_start : uint16_t(f.after_start + 1);
+    const uint16_t k = at_cursor ? uint16_t(n - l + 1) : uint16_t(n - l);
+    const uint16_t from = at_cursor ? f.after_start : uint16_t(f.after_start + 1);
     ed.saved_position = f.before_end;
     const Match m = uses_fast_way(fs) ? search_fast(ed, from, k) : search_full(ed, from, k);
     if (!m.found) {
@@ -218,6 +220,10 @@ bool search(Editor& ed) {
     else
         request_search_redraw(ed);
     return placed;
+}
+
+bool search(Editor& ed) {
+    return search(ed, ed.find.replace_mode ? SearchStart::at_cursor : SearchStart::past_cursor);
 }
 
 bool replace_step(Editor& ed) {
@@ -242,13 +248,17 @@ bool replace_step(Editor& ed) {
     return change_match(ed);
 }
 
-void find_command(Editor& ed) {
+namespace {
+
+// Reads the find string; false when it is empty (or the wildcard alone), which cancels the
+// command.
+bool read_find_string(Editor& ed) {
     FindState& fs = ed.find;
     show_prompt(ed, "Find string: ");
     fs.find_length = keep_answer(ed, read_line(ed), fs.find_string);
     if (fs.find_length == 0) {
         redraw_top_line(ed);
-        return;
+        return false;
     }
     fs.replace_mode = false;
     fs.ignore_case = false;
@@ -258,20 +268,26 @@ void find_command(Editor& ed) {
         std::memmove(fs.find_string, fs.find_string + 1, fs.find_length);
         if (fs.find_length == 0) {
             redraw_top_line(ed);
-            return;
+            return false;
         }
         for (int i = 0; i < fs.find_length; ++i) fs.find_string[i] = fold_upper(fs.find_string[i]);
         fs.ignore_case = true;
     }
-    search(ed);
+    return true;
+}
+
+} // namespace
+
+void find_command(Editor& ed) {
+    if (read_find_string(ed)) search(ed, SearchStart::past_cursor);
 }
 
 void replace_command(Editor& ed) {
     FindState& fs = ed.find;
     file_top(ed);
     fs.ask_each = true;
-    find_command(ed);
-    if (fs.find_length == 0 || ed.error != error_none) return;
+    // From the top of the text, a match at its very first character is one to change too.
+    if (!read_find_string(ed) || !search(ed, SearchStart::at_cursor)) return;
     show_prompt(ed, "Change to: ");
     fs.change_length = keep_answer(ed, read_line(ed), fs.change_string);
     redraw_top_line(ed);

@@ -16,7 +16,12 @@ ReplaceAnswer ask_replace_question(Editor& ed);
 
 // Looks for the find string forward from the cursor and puts the cursor before the match.
 // Without a find string nothing happens (false, no error); without a match error 4 is set,
-// the cursor stays where it was and the result is false.
+// the cursor stays where it was and the result is false. A match may begin at the cursor
+// (`at_cursor`) or only past it, so that a repeated find moves on past the match on which the
+// cursor stands; a match may end with the last byte of the text either way.
+enum class SearchStart : uint8_t { at_cursor, past_cursor };
+bool search(Editor& ed, SearchStart start);
+// In replace mode a match at the cursor is offered for change, else the search moves past it.
 bool search(Editor& ed);
 
 // One search and, in replace mode, one change (or the question for it). False: stop.

@@ -59,13 +59,15 @@ TEST(Search, FastAndFullWays) {
         {"space of the last candidate", "|xa~b", " b", false, false, "|xa~b", false},
         {"across a line end", "|ab c\rde", "c\rd", false, false, "ab |c\rde", true},
         {"line counted", "|a\rb\rabc", "abc", false, false, "a\rb\r|abc", true, 3},
-        // A find starts at the second byte after the cursor, a replace at the first; the
-        // replace candidates end one byte earlier.
+        // A find starts at the second byte after the cursor, a replace at the first; both
+        // reach a match that ends with the last byte.
         {"find passes the cursor's match", "|abc abc", "abc", false, false, "abc |abc", true},
         {"replace offers the cursor's match", "|abc x", "abc", false, true, "|abc x", true},
         {"find reaches the last byte", "|xabc", "abc", false, false, "x|abc", true},
-        {"replace stops one byte earlier", "|xabc", "abc", false, true, "|xabc", false},
+        {"replace reaches the last byte", "|xabc", "abc", false, true, "x|abc", true},
+        {"replace of the whole text", "|abc", "abc", false, true, "|abc", true},
         {"no candidate", "|abc", "abc", false, false, "|abc", false},
+        {"replace: one character short", "|ab", "abc", false, true, "|ab", false},
         {"fewer bytes than characters", "|a~b", "a b", false, false, "|a~b", false},
         {"nothing after the cursor", "abc|", "b", false, false, "abc|", false},
     };
@@ -252,11 +254,33 @@ TEST_F(FindCommandTest, OtherKeysAskAgain) {
     EXPECT_EQ(text(), ".xyz.abc.");
 }
 
-TEST_F(FindCommandTest, ReplaceSkipsTheTextsFirstAndLastBytes) {
-    put_marked_text(ed, "|abc.abc.abc");
-    type(kReplace + "abc\rxyz\r", "*");
-    EXPECT_EQ(text(), "abc.xyz.abc");
-    EXPECT_EQ(ed.error, error_none); // running out of matches is not reported
+// Every match that was there before the command is changed once: also one at the very start
+// of the text and one that ends with its last byte; what was inserted is not changed again.
+TEST_F(FindCommandTest, ReplaceAllChangesEveryMatchOnceFromTheFirstByteToTheLast) {
+    struct Case {
+        const char* text;
+        std::string keys;
+        const char* after;
+    } const cases[] = {
+        {"|abc.abc.abc", "abc\rxyz\r", "xyz.xyz.xyz"},
+        {"|Colour one\rcolour two", "_colour\rcolor\r", "color one\rcolor two"},
+        {"|abc.abc", "abc\rxabcx\r", "xabcx.xabcx"},
+        {"|a b.a b", "a b\r-\r", "-.-"}, // the full way, over packed bytes
+        {"|abc", "abc\r\r", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        put_marked_text(ed, c.text);
+        type(kReplace + c.keys, "*");
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(ed.error, error_none); // running out of matches is not reported
+    }
+}
+
+TEST_F(FindCommandTest, TheFirstCharactersMatchIsAskedAboutLikeAnyOther) {
+    put_marked_text(ed, "|abc.abc.");
+    type(kReplace + "abc\rxyz\r", "NY");
+    EXPECT_EQ(text(), "abc.xyz.");
 }
 
 TEST_F(FindCommandTest, ChangeHoldingTheFindStringIsNotChangedAgain) {
