@@ -87,6 +87,14 @@ struct DiskRecord {
 };
 
 // Everything that belongs to one text; Alt-F exchanges the active and the other record.
+// The text that the last line deletion removed (^Y, ^QY, ^Q Del): where it lies in the free
+// area, and a fingerprint of its bytes that tells whether they are still intact there.
+struct DeletedLine {
+    uint16_t start = 0;
+    uint16_t length = 0; // 0: nothing to bring back
+    uint64_t fingerprint = 0;
+};
+
 struct FileState {
     std::string file_name; // empty: the text has no name; kept whole, never cut
     bool lf_text = true;   // line ends are written as a bare LF (see the file loader)
@@ -111,6 +119,7 @@ struct FileState {
     uint16_t text_end = 0;
     uint16_t before_end = 2;
     uint16_t after_start = 0;
+    DeletedLine deleted_line;
 
     // The text differs from its file: changed since it was loaded or last saved whole under
     // its name.

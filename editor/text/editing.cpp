@@ -8,17 +8,18 @@
 #include "editor/core/prompts.h"
 #include "editor/format/margins.h"
 #include "editor/format/word_wrap.h"
+#include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
 #include "editor/text/cursor_movement.h"
 #include "editor/text/cursor_state.h"
+#include "editor/text/line_undelete.h"
 #include "editor/text/text_buffer.h"
 
 namespace jex {
 
 namespace {
 
-constexpr int kDeleteLimit = 255;           // single deletions per phase of a word deletion
-constexpr uint16_t kLineUndeleteSpan = 256; // history bytes searched for a line's CR
+constexpr int kDeleteLimit = 255; // single deletions per phase of a word deletion
 
 bool insert_mode(const Editor& ed) {
     return ed.cfg.default_insert != kNo;
@@ -246,15 +247,19 @@ void delete_to_line_end(Editor& ed) {
         line_end_at = uint16_t(next.position - 1);
     else
         line_end_at = f.text()[f.text_end] == kCR ? f.text_end : uint16_t(f.text_end + 1);
+    const uint16_t deleted_from = f.after_start;
     if (line_end_at != f.after_start) mark_text_changed(ed);
     f.after_start = line_end_at;
+    note_deleted_line(ed, deleted_from);
     request_redraw(ed, redraw_line);
 }
 
 void delete_line(Editor& ed) {
     line_start(ed);
+    const uint16_t deleted_from = ed.active.after_start;
     delete_to_line_end(ed);
     delete_right(ed);
+    note_deleted_line(ed, deleted_from); // the whole line with its CR
 }
 
 void delete_to_line_start(Editor& ed) {
@@ -262,9 +267,11 @@ void delete_to_line_start(Editor& ed) {
     const uint16_t old_after_start = f.after_start;
     line_start(ed);
     if (f.after_start != old_after_start) mark_text_changed(ed);
-    // A CR below the deleted part lets undelete_line find where it begins.
+    const uint16_t deleted_from = f.after_start;
+    // A CR below the deleted part marks where it begins in the history.
     if (open_history_slot(ed)) f.text()[f.after_start - 1] = kCR;
     f.after_start = old_after_start;
+    note_deleted_line(ed, deleted_from);
     request_redraw(ed, redraw_line);
 }
 
@@ -277,15 +284,11 @@ void undelete_char(Editor& ed) {
 }
 
 void undelete_line(Editor& ed) {
-    const uint16_t free = free_space(ed);
-    if (free == 0) return;
-    FileState& f = ed.active;
-    // The newest history byte is skipped; the search stays inside the gap.
-    uint16_t span = uint16_t(free - 1);
-    if (span > kLineUndeleteSpan) span = kLineUndeleteSpan;
-    const ScanResult cr = scan_backward(ed, uint16_t(f.after_start - 2), span, kCR);
-    if (!cr.found) return;
-    f.after_start = uint16_t(cr.position + 2); // just after the CR
+    // Exactly the text the last line deletion removed, or nothing and the bell.
+    if (!restore_deleted_line(ed)) {
+        ring_bell(ed);
+        return;
+    }
     mark_text_changed(ed);
     request_redraw(ed, redraw_rest);
 }

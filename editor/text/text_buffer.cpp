@@ -8,6 +8,7 @@
 #include "editor/core/prompts.h"
 #include "editor/screen/screen_update.h"
 #include "editor/text/cursor_state.h"
+#include "editor/text/line_undelete.h"
 
 namespace jex {
 
@@ -110,6 +111,7 @@ void clear_text(Editor& ed) {
     f.after_start = uint16_t(f.buffer_size - 2);
     t[2] = kCR;
     t[f.buffer_size - 2] = kCR;
+    f.deleted_line = DeletedLine{};
     f.line_number = 1;
     f.cursor_row = 1;
     f.cursor_col = 1;
@@ -268,6 +270,7 @@ bool open_history_slot(Editor& ed) {
     uint8_t* t = f.text();
     const uint16_t first = uint16_t(f.after_start - m);
     std::memmove(t + first - 1, t + first, m);
+    deleted_line_moved_down(f, first);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the line-end keys, the deletions and what the undelete history gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/text_session.h"
@@ -144,26 +145,65 @@ TEST(Editing, UndeleteCharacter) {
     EXPECT_NE(s.marked()[1], 'b');
 }
 
+// ^QU brings back exactly the text the last ^Y, ^QY or ^Q Del removed, after the cursor
+// wherever it now stands, while those bytes lie intact in the free area; otherwise it inserts
+// nothing and rings the bell.
 TEST(Editing, UndeleteLine) {
-    TextSession s;
-    s.text("|one\rtwo\rthree");
-    s.keys(kDown + ctrl('Y'));
-    EXPECT_EQ(s.marked(), "one\r|three");
-    s.keys(ctrl('Q') + "u");
-    EXPECT_EQ(s.marked(), "one\r|two\rthree");
+    const std::string kUndeleteLine = ctrl('Q') + "u", kRight = "\xCD", kLeft = "\xCB";
+    struct Case {
+        const char* name;
+        const char* before;
+        std::string keys;
+        const char* after;
+        bool bell;
+    } const cases[] = {
+        {"^Y on a line reached by moving down", "|one\rtwo\rthree", kDown + ctrl('Y'),
+         "one\r|two\rthree", false},
+        {"^Y inside the line", "|one\rtwo\rthree", kDown + kRight + kRight + ctrl('Y'),
+         "one\r|two\rthree", false},
+        {"^Y on a line reached by moving up", "one\rtwo\r|three", "\xC8" + ctrl('Y'),
+         "one\r|two\rthree", false},
+        {"^Y on the first line", "o|ne\rtwo", ctrl('Y'), "|one\rtwo", false},
+        {"^Y on the last line", "one\rt|wo", ctrl('Y'), "one\r|two", false},
+        {"^QY", "ab|cd\ref", ctrl('Q') + "y", "ab|cd\ref", false},
+        {"^Q Del", "one\rtw|o\rthree", ctrl('Q') + kDel, "one\r|two\rthree", false},
+        // The cursor moved on: the text comes back where it stands now.
+        {"at the cursor after moving down", "|one\rtwo\rthree", ctrl('Y') + kDown,
+         "two\r|one\rthree", false},
+        {"after characters deleted since", "a\r|b\rcd", ctrl('Y') + ctrl('G'), "a\r|b\rd", false},
+        {"after a packed character deleted since", "a\r|b\rc~d", ctrl('Y') + ctrl('G'), "a\r|b\r d",
+         false},
+        {"a deletion of nothing keeps the last one", "one\r|two\rthree",
+         ctrl('Y') + ctrl('Q') + "d" + ctrl('Q') + "y", "one\rthree|two\r", false},
+        // Moving left copies text over the deleted line.
+        {"overwritten by a move to the left", "one\r|two\rthree", ctrl('Y') + kLeft, "one|\rthree",
+         true},
+        {"only once", "one\r|two", ctrl('Y') + kUndeleteLine, "one\r|two", true},
+        {"undeleted characters are no longer free", "one\r|two\rx", ctrl('Y') + ctrl('U'),
+         "one\r|\rx", true},
+        {"no line deleted", "|abc", ctrl('G'), "|bc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextSession s;
+        s.ed().cfg.default_insert = kNo;
+        s.text(c.before);
+        s.keys(c.keys);
+        s.run.platform.terminal.clear();
+        s.keys(kUndeleteLine);
+        EXPECT_EQ(s.marked(), c.after);
+        const auto& sent = s.run.platform.terminal;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x07) != 0, c.bell);
+        EXPECT_EQ(s.ed().error, error_none);
+    }
+}
 
+TEST(Editing, UndeleteLineKeepsTheLineNumberAndTheCursorBeforeTheText) {
+    TextSession s;
     s.text("one\rtw|o\rthree");
-    s.keys(ctrl('Q') + kDel);
-    EXPECT_EQ(s.marked(), "one\r|o\rthree");
-    s.keys(ctrl('Q') + ctrl('U'));
+    s.keys(ctrl('Q') + kDel + ctrl('Q') + ctrl('U'));
     EXPECT_EQ(s.marked(), "one\r|two\rthree");
     EXPECT_EQ(s.file().line_number, 2);
-
-    // With no CR in the history there is nothing to restore.
-    TextSession fresh;
-    fresh.text("|abc");
-    fresh.keys(ctrl('G') + ctrl('Q') + "U");
-    EXPECT_EQ(fresh.marked(), "|bc");
 }
 
 TEST(Editing, CarriageReturnInOverwriteModeMovesToTheNextLine) {
