@@ -17,6 +17,7 @@ using jex::fuzz::require;
 
 // The scan codes the decoder may deliver after a 00h.
 bool known_scan_code(uint8_t scan) {
+    if (scan == 0x00) return true;                 // a character outside ASCII
     if (scan == 0x03 || scan == 0x0F) return true; // Ctrl-@, Shift-Tab
     if (scan >= 0x3B && scan <= 0x44) return true; // F1-F10
     if (scan >= 0x10 && scan <= 0x32) return true; // Alt with a letter

@@ -64,7 +64,8 @@ public:
     virtual ~Platform() = default;
 
     // Keyboard, as the DOS direct console functions deliver it: a 00h byte announces an
-    // extended key whose scan code is the next byte.
+    // extended key whose scan code is the next byte. A character typed from outside ASCII
+    // comes as the one extended key 00h 00h.
     virtual bool console_poll(uint8_t& byte) = 0;  // 06h: never waits
     virtual uint8_t console_read() = 0;            // 07h: waits for the byte
     // The editor is about to wait: show the display, then block until input is ready or

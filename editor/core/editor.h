@@ -72,6 +72,7 @@ constexpr uint8_t kEnd = 0xCF;
 constexpr uint8_t kDown = 0xD0;
 constexpr uint8_t kPgDn = 0xD1;
 constexpr uint8_t kDelKey = 0xD3;
+constexpr uint8_t kForeignKey = 0x80; // a character typed from outside ASCII: nothing takes it
 // Alt with a letter: the letter key's scan code + 80h.
 constexpr uint8_t kAltT = 0x94;
 constexpr uint8_t kAltS = 0x9F;
@@ -86,7 +87,6 @@ struct DiskRecord {
     bool unread = false;   // a file was there but could not be read
 };
 
-// Everything that belongs to one text; Alt-F exchanges the active and the other record.
 // The text that the last line deletion removed (^Y, ^QY, ^Q Del): where it lies in the free
 // area, and a fingerprint of its bytes that tells whether they are still intact there.
 struct DeletedLine {
@@ -95,6 +95,7 @@ struct DeletedLine {
     uint64_t fingerprint = 0;
 };
 
+// Everything that belongs to one text; Alt-F exchanges the active and the other record.
 struct FileState {
     std::string file_name; // empty: the text has no name; kept whole, never cut
     bool lf_text = true;   // line ends are written as a bare LF (see the file loader)

@@ -94,8 +94,12 @@ int read_line(Editor& ed, uint8_t input_limit) {
             ed.prompt.open_prompt = nullptr;
             return length;
         default:
-            // Extended keys are ignored, and so is a 00h from a macro.
-            if (k < kFirstExtendedKey && k != 0) append(ed, length, k);
+            // Extended keys are ignored, and so is a 00h from a macro. A character from
+            // outside ASCII cannot be part of an answer: the bell says it was not taken.
+            if (k < kFirstExtendedKey && k != 0)
+                append(ed, length, k);
+            else if (k == kForeignKey)
+                ring_bell(ed);
             break;
         }
     }

@@ -26,6 +26,9 @@ constexpr uint8_t kScanCtrlRight = 0x74;
 constexpr uint8_t kScanCtrlEnd = 0x75;
 constexpr uint8_t kScanCtrlHome = 0x77;
 constexpr uint8_t kNoKey = 0; // a key that DOS does not deliver
+// A character typed from outside ASCII: no key of the IBM keyboard has this scan code, so no
+// command takes it and the editor refuses it as an invalid key.
+constexpr uint8_t kScanForeignCharacter = 0x00;
 
 // The scan codes of the letter keys, a to z: Alt with a letter is delivered as its key's code.
 constexpr uint8_t kLetterScan[26] = {
@@ -175,7 +178,9 @@ void KeyDecoder::ground(uint8_t b, int64_t now_ms) {
         emit(b);
     } else {
         // A character outside ASCII (a UTF-8 sequence) is no key of this editor; its bytes
-        // would otherwise read as extended KeyCodes. It is dropped whole.
+        // would otherwise read as extended KeyCodes. It is delivered whole as one key that
+        // nothing takes, so that the user is told.
+        emit_extended(kScanForeignCharacter);
         const int left = b >= 0xC2 && b <= 0xDF   ? 1
                          : b >= 0xE0 && b <= 0xEF ? 2
                          : b >= 0xF0 && b <= 0xF4 ? 3

@@ -139,16 +139,38 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
         "\x1bOe",
         "\x1b[[Z",
         "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~",
-        "\xc3\xa9",
-        "\xe2\x82\xac",
-        "\xf0\x9f\x98\x80",
-        "\x80",
-        "\xff",
     };
     for (const char* c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c)));
         EXPECT_EQ("a", at0(std::string(c) + "a"));
     }
+}
+
+// A character from outside ASCII is one key that no command takes (00h 00h), however many
+// bytes it has and however they arrive; its bytes never read as keys of their own.
+TEST(KeyDecoder, ACharacterOutsideAsciiIsOneForeignKey) {
+    const std::string foreign = ext(0x00);
+    struct Case {
+        const char* name;
+        const char* bytes; // followed by the letter a
+        int keys;          // foreign keys before the a
+    } const cases[] = {
+        {"two bytes", "\xc3\xa9", 1},
+        {"three bytes", "\xe2\x82\xac", 1},
+        {"four bytes", "\xf0\x9f\x98\x80", 1},
+        {"two characters", "\xc3\xa9\xc3\xa8", 2},
+        {"cut short", "\xe2\x82", 1},
+        {"a lone continuation byte", "\x80", 1},
+        {"a byte that begins nothing", "\xff", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        for (int i = 0; i < c.keys; ++i) expected += foreign;
+        EXPECT_EQ(expected + "a", at0(std::string(c.bytes) + "a"));
+    }
+    EXPECT_EQ(foreign + "a", decode({{0, "\xc3"}, {100, "\xa9"}, {200, "a"}}));
+    EXPECT_EQ("\x1b" + foreign, at0("\x1b\xc3\xa9")); // ESC, then the character
 }
 
 TEST(KeyDecoder, OrdinaryBytesPassAsTheyAre) {

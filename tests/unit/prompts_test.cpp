@@ -65,6 +65,19 @@ TEST_F(ReadLine, EditingKeys) {
     }
 }
 
+// A character typed from outside ASCII is not taken into the answer, and the bell says so;
+// other extended keys are passed over in silence.
+TEST_F(ReadLine, ACharacterOutsideAsciiRingsTheBell) {
+    for (const uint8_t k : {kForeignKey, kUp}) {
+        run.platform.terminal.clear();
+        type({'c', 'a', 'f', k, '\r'});
+        EXPECT_EQ(read_line(ed()), 3);
+        EXPECT_EQ(answer(), "caf");
+        const auto& sent = run.platform.terminal;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x07), k == kForeignKey ? 1 : 0);
+    }
+}
+
 TEST_F(ReadLine, KeepsAtMostLimitLessOneCharacters) {
     show_prompt(ed(), "Find string: ");
     run.platform.type(std::string(66, 'x') + "\r");
