@@ -8,14 +8,13 @@
 #include "editor/macro/macro_keys.h"
 #include "editor/screen/display.h"
 #include "editor/screen/screen_update.h"
+#include "editor/screen/status_line.h"
 
 namespace jex {
 
 namespace {
 
 constexpr uint8_t kStatusRow = 0;
-constexpr uint8_t kPrefixWordColumn = 67;
-constexpr uint8_t kPrefixCursorColumn = 70;
 constexpr int kPrefixWordLength = 3;
 
 } // namespace
@@ -38,16 +37,27 @@ void abort_to_command_level(Editor&) {
 }
 
 uint8_t read_prefixed_key(Editor& ed, const char word[3]) {
-    move_to(ed, kStatusRow, kPrefixWordColumn);
-    highlight_on(ed);
-    put_chars(ed, reinterpret_cast<const uint8_t*>(word), kPrefixWordLength);
-    put_blanks(ed, 9);
-    move_to(ed, kStatusRow, kPrefixCursorColumn);
+    const bool at_end = status_words_at_end(ed);
+    const uint8_t col = status_word_column(ed, kPrefixWordLength);
+    if (at_end) {
+        show_status_word(ed, word, kPrefixWordLength);
+    } else {
+        move_to(ed, kStatusRow, col);
+        highlight_on(ed);
+        put_chars(ed, reinterpret_cast<const uint8_t*>(word), kPrefixWordLength);
+        put_blanks(ed, 9);
+    }
+    // The cursor waits right after the word.
+    move_to(ed, kStatusRow, uint8_t(col + kPrefixWordLength));
     cursor_to_output(ed);
     const uint8_t key = get_key(ed);
-    move_to(ed, kStatusRow, kPrefixWordColumn);
-    put_blanks(ed, 4);
-    highlight_off(ed);
+    if (at_end) {
+        clear_status_word(ed, kPrefixWordLength);
+    } else {
+        move_to(ed, kStatusRow, col);
+        put_blanks(ed, 4);
+        highlight_off(ed);
+    }
     return key;
 }
 

@@ -1,6 +1,7 @@
 // The status line in row 0: the template with the file name and mode, the page, line and
-// column numbers, the INS, DS and MR flags and the status words at column 67. Also the
-// page-length command, whose value drives the page counter.
+// column numbers, the INS, DS and MR flags and the status words at column 67 (at the end of
+// the line on a narrower screen). Also the page-length command, whose value drives the page
+// counter.
 #include "editor/screen/status_line.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ constexpr uint8_t kInsertColumn = 51;
 constexpr uint8_t kDoubleSpacingColumn = 56;
 constexpr uint8_t kMarginReleaseColumn = 60;
 constexpr uint8_t kWordColumn = 67;
+constexpr int kWordAreaEnd = 79; // the status words' area ends before this column
 
 // Whether `n` characters from `col` of row 0 lie on the screen; the status line is laid out
 // for 80 columns and is cut, not carried into the next row, on a narrower screen.
@@ -149,13 +151,35 @@ void show_margin_release_flag(Editor& ed) {
     put_flag(ed, kMarginReleaseColumn, "MR ", ed.active.held_right_margin != 1);
 }
 
+bool status_words_at_end(const Editor& ed) {
+    return ed.cfg.screen_columns < kWordAreaEnd;
+}
+
+uint8_t status_word_column(const Editor& ed, int length) {
+    if (!status_words_at_end(ed)) return kWordColumn;
+    const int col = ed.cfg.screen_columns - 1 - length;
+    return uint8_t(col > 0 ? col : 0);
+}
+
 void show_status_word(Editor& ed, const char* word, int length) {
-    const int n = cells_on_row(ed, kWordColumn, length);
+    const uint8_t col = status_word_column(ed, length);
+    const int n = cells_on_row(ed, col, length);
     if (n == 0) return;
-    move_to(ed, 0, kWordColumn);
+    move_to(ed, 0, col);
     highlight_on(ed);
     put_chars(ed, reinterpret_cast<const uint8_t*>(word), n);
     highlight_off(ed);
+}
+
+void clear_status_word(Editor& ed, int length) {
+    if (!status_words_at_end(ed)) {
+        static constexpr char kBlanks[] = "            ";
+        show_status_word(ed, kBlanks, std::min<int>(length, sizeof kBlanks - 1));
+        return;
+    }
+    // The word stood over the name, the numbers or the flags: the line is drawn again.
+    redraw_status_line(ed);
+    if (!ed.display.output_suppressed) show_status_numbers(ed);
 }
 
 void page_length(Editor& ed) {

@@ -21,7 +21,6 @@ namespace jex {
 namespace {
 
 constexpr char kQuestion[] = "Chg (Y/N,*)?";
-constexpr char kQuestionBlank[] = "            ";
 constexpr int kQuestionLength = 12;
 
 uint8_t fold_upper(uint8_t c) {
@@ -178,7 +177,7 @@ ReplaceAnswer ask_replace_question(Editor& ed) {
         ed.prompt.open_screen = show_question;
         const uint8_t k = wait_key(ed);
         ed.prompt.open_screen = nullptr;
-        show_status_word(ed, kQuestionBlank, kQuestionLength);
+        clear_status_word(ed, kQuestionLength);
         switch (k) {
         case 'Y':
         case 'y': return ReplaceAnswer::yes;

@@ -365,5 +365,59 @@ TEST_F(StatusLine, PageLength) {
     EXPECT_EQ(run.row(1).substr(0, 13), "Page length: ");
 }
 
+// On a screen narrower than 79 columns the status words stand at the end of the status line,
+// its last column free, over whatever was there; afterwards the line is as it was.
+TEST(StatusWords, OnANarrowScreenAtTheEndOverWhatComesBackAfterwards) {
+    for (const uint8_t columns : {uint8_t(78), uint8_t(60), uint8_t(40)}) {
+        SCOPED_TRACE(int(columns));
+        EditorRun run(columns);
+        run.platform.write_file("notes.txt", ".abc.abc\r\n");
+        run.start("notes.txt");
+        const std::string before = run.row(0);
+        ASSERT_EQ(before.size(), columns);
+
+        // ^Q waits for its key, then ^QR goes to the top, where the cursor is.
+        std::string waiting;
+        int cursor_col = 0;
+        run.platform.when_waiting = [&] {
+            if (!waiting.empty()) return;
+            waiting = run.row(0);
+            cursor_col = run.platform.cursor_col;
+            run.platform.type("R");
+        };
+        run.platform.type(ctrl('Q'));
+        run.resume();
+        EXPECT_EQ(waiting.substr(columns - 4), " ^Q ");
+        EXPECT_EQ(waiting.substr(0, columns - 4), before.substr(0, columns - 4));
+        EXPECT_EQ(cursor_col, columns - 1);
+        EXPECT_EQ(run.row(0), before);
+
+        std::string asked;
+        run.platform.when_waiting = [&] {
+            if (asked.empty()) {
+                asked = run.row(0);
+                run.platform.type("y\x1b");
+            }
+        };
+        run.platform.type(ctrl('Q') + "Aabc\rxyz\r");
+        run.resume();
+        run.platform.when_waiting = nullptr;
+        EXPECT_EQ(asked.substr(columns - 13), "Chg (Y/N,*)? ");
+        EXPECT_EQ(run.text(), ".xyz.abc\r");
+        EXPECT_EQ(run.row(0).find("Chg"), std::string::npos);
+        EXPECT_EQ(run.row(0).substr(0, 14), before.substr(0, 14)); // the name and mode
+    }
+}
+
+// From 79 columns on they keep column 67.
+TEST(StatusWords, From79ColumnsOnAtColumn67) {
+    EditorRun run(79);
+    run.start();
+    run.platform.type(ctrl('K'));
+    run.resume();
+    EXPECT_EQ(run.row(0).substr(67), " ^K         ");
+    EXPECT_EQ(run.platform.cursor_col, 70);
+}
+
 } // namespace
 } // namespace jex::test
