@@ -68,7 +68,12 @@ void dos_shell(Editor& ed) {
     ed.sys.console_write(reinterpret_cast<const uint8_t*>(kMessage), sizeof kMessage - 1);
     if (!ed.sys.run_shell()) set_error(ed, error_general);
     reset_system_state(ed);
-    redraw_everything(ed);
+    // The terminal may have been resized while the shell ran: the screen is drawn again at
+    // the size it has now.
+    if (ed.sys.take_resize())
+        apply_resize(ed);
+    else
+        redraw_everything(ed);
 }
 
 } // namespace jex

@@ -164,6 +164,7 @@ bool TestPlatform::close_printer() {
 
 bool TestPlatform::run_shell() {
     ++shells_run;
+    if (during_shell) during_shell();
     return shell_starts;
 }
 

@@ -67,6 +67,7 @@ public:
 
     int shells_run = 0;
     bool shell_starts = true;
+    std::function<void()> during_shell; // what happens while the shell runs
 
     std::string directory;  // the temporary directory, the current one while the test runs
 

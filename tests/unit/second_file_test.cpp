@@ -94,6 +94,24 @@ TEST(DosShell, UnsplitsTheWindowRunsTheShellAndRedraws) {
     EXPECT_EQ(r.ed().error, error_none);
 }
 
+// The terminal took another size while the shell ran: the editor takes it when the shell
+// ends and draws the screen at that size, before any key comes.
+TEST(DosShell, ANewSizeFromTheShellsTimeIsTakenWhenItEnds) {
+    EditorRun r;
+    r.platform.write_file("notes.txt", "hello\r\n");
+    r.platform.during_shell = [&] {
+        r.platform.mode = {3, 100, 30};
+        r.platform.resized = true;
+    };
+    r.platform.type_key(kAltS);
+    r.start("notes.txt");
+    EXPECT_EQ(r.ed().cfg.screen_columns, 100);
+    EXPECT_EQ(r.ed().display.bottom_row, 29);
+    EXPECT_EQ(r.row(0).size(), 100u);
+    EXPECT_EQ(r.row(0).substr(0, 14), " notes.txt  /A");
+    EXPECT_EQ(r.row(1).substr(0, 6), "hello<");
+}
+
 TEST(DosShell, ShellThatCannotStartIsAnError) {
     EditorRun r;
     r.platform.shell_starts = false;
