@@ -8,51 +8,54 @@
 namespace jex::e2e {
 namespace {
 
+// Each test of this suite runs once on each display device.
+class NarrowScreenOnEachDevice : public testing::TestWithParam<Device> {};
+
 constexpr int kColumns = 60;
 
-TEST(NarrowScreenE2e, StatusWordsStandAtTheEndOfTheStatusLine) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s(kColumns, 25);
-        s.write_file("notes.txt", ".abc.abc\n");
-        if (device.ibm) {
-            s.start_jex({"notes.txt"});
-        } else {
-            s.start(s.patched_jex([](SettingsImage& image) {
-                image.config.ibm_pc = kNo;
-                image.config.screen_columns = kColumns;
-            }),
-                    {"notes.txt"});
-        }
-        ASSERT_TRUE(s.wait_for_row(1, ".abc.abc")) << s.screen();
-        const std::string status = s.row(0);
-        EXPECT_EQ(" notes.txt  /A          Pg 1     Ln 1     Cl 1", status);
-
-        // The prefix word in the last columns but one, the cursor right after it.
-        s.type(ctrl('K'));
-        ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with(" ^K"); })) << s.screen();
-        EXPECT_EQ(56u, s.row(0).rfind(" ^K"));
-        EXPECT_EQ(0, s.cursor().row);
-        EXPECT_EQ(kColumns - 1, s.cursor().col);
-        EXPECT_EQ(".abc.abc<", s.row(1)); // nothing spilt into the text
-        s.type("H");                      // ^KH: no such command
-        ASSERT_TRUE(s.wait_for_text("Invalid Key")) << s.screen();
-        s.type(" ");
-        ASSERT_TRUE(s.wait_until([&] { return s.row(0) == status; })) << s.screen();
-
-        s.type(ctrl('Q') + "Aabc\rxyz\r");
-        ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with("Chg (Y/N,*)?"); })) << s.screen();
-        EXPECT_EQ(kColumns - 13, int(s.row(0).rfind("Chg (Y/N,*)?")));
-        s.type("y");
-        ASSERT_TRUE(s.wait_for_row(1, ".xyz.abc")) << s.screen();
-        ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with("Chg (Y/N,*)?"); })) << s.screen();
-        s.type(keys::escape);
-        ASSERT_TRUE(s.wait_until([&] {
-            return s.row(0).starts_with(" notes.txt  /A") &&
-                   s.row(0).find("Chg") == std::string::npos;
-        })) << s.screen();
+TEST_P(NarrowScreenOnEachDevice, StatusWordsStandAtTheEndOfTheStatusLine) {
+    const Device& device = GetParam();
+    PtySession s(kColumns, 25);
+    s.write_file("notes.txt", ".abc.abc\n");
+    if (device.ibm) {
+        s.start_jex({"notes.txt"});
+    } else {
+        s.start(s.patched_jex([](SettingsImage& image) {
+            image.config.ibm_pc = kNo;
+            image.config.screen_columns = kColumns;
+        }),
+                {"notes.txt"});
     }
+    ASSERT_TRUE(s.wait_for_row(1, ".abc.abc")) << s.screen();
+    const std::string status = s.row(0);
+    EXPECT_EQ(" notes.txt  /A          Pg 1     Ln 1     Cl 1", status);
+
+    // The prefix word in the last columns but one, the cursor right after it.
+    s.type(ctrl('K'));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with(" ^K"); })) << s.screen();
+    EXPECT_EQ(56u, s.row(0).rfind(" ^K"));
+    EXPECT_EQ(0, s.cursor().row);
+    EXPECT_EQ(kColumns - 1, s.cursor().col);
+    EXPECT_EQ(".abc.abc<", s.row(1)); // nothing spilt into the text
+    s.type("H");                      // ^KH: no such command
+    ASSERT_TRUE(s.wait_for_text("Invalid Key")) << s.screen();
+    s.type(" ");
+    ASSERT_TRUE(s.wait_until([&] { return s.row(0) == status; })) << s.screen();
+
+    s.type(ctrl('Q') + "Aabc\rxyz\r");
+    ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with("Chg (Y/N,*)?"); })) << s.screen();
+    EXPECT_EQ(kColumns - 13, int(s.row(0).rfind("Chg (Y/N,*)?")));
+    s.type("y");
+    ASSERT_TRUE(s.wait_for_row(1, ".xyz.abc")) << s.screen();
+    ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with("Chg (Y/N,*)?"); })) << s.screen();
+    s.type(keys::escape);
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.row(0).starts_with(" notes.txt  /A") && s.row(0).find("Chg") == std::string::npos;
+    })) << s.screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, NarrowScreenOnEachDevice, testing::ValuesIn(kDevices),
+                         device_name);
 
 } // namespace
 } // namespace jex::e2e

@@ -25,37 +25,40 @@ TEST(ReplaceE2e, ReplaceAllChangesTheMatchAtTheTextsFirstCharacter) {
     EXPECT_EQ("color one\ncolor two\n", s.read_file("letter.txt"));
 }
 
-TEST(UndeleteE2e, LineUndeleteBringsBackTheDeletedLineOrRingsTheBell) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("notes.txt", "first line\nsecond line\nthird line\n");
-        s.start_jex_on(device.ibm, {"notes.txt"});
-        ASSERT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
+// Each test of this suite runs once on each display device.
+class UndeleteOnEachDevice : public testing::TestWithParam<Device> {};
 
-        // ^Y in the middle of a line, ^QU: the whole line is back, the cursor at its start.
-        s.send(keys::down);
-        s.type(ctrl('D') + ctrl('D') + ctrl('D') + ctrl('D') + ctrl('D') + ctrl('Y'));
-        ASSERT_TRUE(s.wait_for_row(2, "third line")) << s.screen();
-        s.type(ctrl('Q') + "U");
-        ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
-        EXPECT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
+TEST_P(UndeleteOnEachDevice, LineUndeleteBringsBackTheDeletedLineOrRingsTheBell) {
+    const Device& device = GetParam();
+    PtySession s;
+    s.write_file("notes.txt", "first line\nsecond line\nthird line\n");
+    s.start_jex_on(device.ibm, {"notes.txt"});
+    ASSERT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
 
-        // Moving up after ^Y copies text over the deleted line: ^QU rings the bell and
-        // inserts nothing.
-        s.send(keys::down);
-        s.type(ctrl('Y'));
-        ASSERT_TRUE(s.wait_until([&] { return s.row(3).empty(); })) << s.screen();
-        s.send(keys::up);
-        const int bells = s.bells();
-        s.type(ctrl('Q') + "U");
-        ASSERT_TRUE(s.wait_until([&] { return s.bells() > bells; })) << s.screen();
+    // ^Y in the middle of a line, ^QU: the whole line is back, the cursor at its start.
+    s.send(keys::down);
+    s.type(ctrl('D') + ctrl('D') + ctrl('D') + ctrl('D') + ctrl('D') + ctrl('Y'));
+    ASSERT_TRUE(s.wait_for_row(2, "third line")) << s.screen();
+    s.type(ctrl('Q') + "U");
+    ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
 
-        s.type(ctrl('K') + "S");
-        ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
-        EXPECT_EQ("first line\nsecond line\n", s.read_file("notes.txt"));
-    }
+    // Moving up after ^Y copies text over the deleted line: ^QU rings the bell and
+    // inserts nothing.
+    s.send(keys::down);
+    s.type(ctrl('Y'));
+    ASSERT_TRUE(s.wait_until([&] { return s.row(3).empty(); })) << s.screen();
+    s.send(keys::up);
+    const int bells = s.bells();
+    s.type(ctrl('Q') + "U");
+    ASSERT_TRUE(s.wait_until([&] { return s.bells() > bells; })) << s.screen();
+
+    s.type(ctrl('K') + "S");
+    ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
+    EXPECT_EQ("first line\nsecond line\n", s.read_file("notes.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, UndeleteOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 } // namespace
 } // namespace jex::e2e
