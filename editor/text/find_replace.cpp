@@ -35,10 +35,12 @@ struct Match {
     bool on_space = false;
 };
 
-// Compares the find string from its second character with the text the reader delivers.
+// Compares the find string from its second character with the text the reader delivers; a
+// match does not run past the end of the text.
 bool rest_matches(const Editor& ed, ExpandedReader reader) {
     const FindState& fs = ed.find;
     for (int i = 1; i < fs.find_length; ++i) {
+        if (reader.position > ed.active.text_end && !reader.pending) return false;
         uint8_t c = read_expanded(ed, reader).character;
         if (fs.ignore_case) c = fold_upper(c);
         const uint8_t s = fs.find_string[i];
@@ -59,12 +61,12 @@ Match search_fast(const Editor& ed, uint16_t from, uint16_t count) {
 }
 
 // Every character of the candidate bytes is a candidate start, the space of a packed byte
-// included, except the space of the last candidate byte.
+// included.
 Match search_full(const Editor& ed, uint16_t from, uint16_t count) {
     const FindState& fs = ed.find;
     ExpandedReader reader{from};
     uint16_t left = count;
-    while (left > 0) {
+    while (left > 0 || reader.pending) {
         const bool on_space = reader.pending;
         const uint16_t at = on_space ? uint16_t(reader.position - 1) : reader.position;
         uint8_t c = read_expanded(ed, reader).character;
@@ -194,16 +196,16 @@ bool search(Editor& ed, SearchStart start) {
     const FindState& fs = ed.find;
     if (fs.find_length == 0) return false;
     const FileState& f = ed.active;
-    const uint16_t n = count_after(ed);
-    const uint16_t l = fs.find_length;
-    // The candidate start bytes run up to the last one from which a match can still end
-    // within the text.
+    // Every byte after the cursor may begin a match (past the cursor: all but the first), up to
+    // the end of the text: a packed byte holds two characters, so a match may take fewer bytes
+    // than it has characters.
     const bool at_cursor = start == SearchStart::at_cursor;
-    if (n < l || (n == l && !at_cursor)) {
+    const uint16_t n = count_after(ed);
+    const uint16_t k = at_cursor || n == 0 ? n : uint16_t(n - 1);
+    if (k == 0) {
         set_error(ed, error_not_found);
         return false;
     }
-    const uint16_t k = at_cursor ? uint16_t(n - l + 1) : uint16_t(n - l);
     const uint16_t from = at_cursor ? f.after_start : uint16_t(f.after_start + 1);
     ed.saved_position = f.before_end;
     const Match m = uses_fast_way(fs) ? search_fast(ed, from, k) : search_full(ed, from, k);

@@ -8,21 +8,27 @@
 namespace jex::e2e {
 namespace {
 
-TEST(ReplaceE2e, ReplaceAllChangesTheMatchAtTheTextsFirstCharacter) {
+// Replace-all offers every match: the first one is the text's first character, and the last
+// ends with its last byte, its blank packed into the byte before it in the store.
+TEST(ReplaceE2e, ReplaceAllChangesTheMatchesAtTheTextsFirstAndLastCharacters) {
     PtySession s;
-    s.write_file("letter.txt", "Colour one\ncolour two\n");
+    s.write_file("letter.txt", "Colour one\ncolour two\nto be or not to be");
     s.start_jex({"letter.txt"});
-    ASSERT_TRUE(s.wait_for_row(2, "colour two")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(3, "to be or not to be")) << s.screen();
     s.type(ctrl('Q') + "A_colour\rcolor\r");
     ASSERT_TRUE(s.wait_for_text("Chg (Y/N,*)?")) << s.screen();
-    // The first match offered is the text's first character.
     EXPECT_EQ(1, s.cursor().row);
     EXPECT_EQ(0, s.cursor().col);
     s.type("*");
-    ASSERT_TRUE(s.wait_for_row(1, "color one")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(2, "color two")) << s.screen();
+    EXPECT_EQ("color one<", s.row(1));
+    s.type(ctrl('Q') + "Ato be\r2b\r");
+    ASSERT_TRUE(s.wait_for_text("Chg (Y/N,*)?")) << s.screen();
+    s.type("*");
+    ASSERT_TRUE(s.wait_for_row(3, "2b or not 2b")) << s.screen();
     s.type(ctrl('K') + "S");
     ASSERT_TRUE(s.wait_until([&] { return s.file_exists("letter.BAK"); })) << s.screen();
-    EXPECT_EQ("color one\ncolor two\n", s.read_file("letter.txt"));
+    EXPECT_EQ("color one\ncolor two\n2b or not 2b", s.read_file("letter.txt"));
 }
 
 // Each test of this suite runs once on each display device.

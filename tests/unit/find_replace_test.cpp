@@ -56,7 +56,12 @@ TEST(Search, FastAndFullWays) {
         {"space second: full way", "|xa~by", "a b", false, false, "x|a~by", true},
         // A match that begins with the space of a packed byte splits it.
         {"packed byte split", "|xa~by", " b", false, false, "xa| by", true},
-        {"space of the last candidate", "|xa~b", " b", false, false, "|xa~b", false},
+        // Packed bytes hold two characters: a match near the end takes fewer bytes than it
+        // has characters, and is found all the same.
+        {"space of the last packed byte", "|xa~b", " b", false, false, "xa| b", true},
+        {"packed match at the end", "|xa~b", "a b", false, false, "x|a~b", true},
+        {"no match runs past the end", "|xab", "ab_", false, false, "|xab", false},
+        {"nor past the end of a packed byte", "|xa~", "A__", true, false, "|xa~", false},
         {"across a line end", "|ab c\rde", "c\rd", false, false, "ab |c\rde", true},
         {"line counted", "|a\rb\rabc", "abc", false, false, "a\rb\r|abc", true, 3},
         // A find starts at the second byte after the cursor, a replace at the first; both
@@ -66,6 +71,7 @@ TEST(Search, FastAndFullWays) {
         {"find reaches the last byte", "|xabc", "abc", false, false, "x|abc", true},
         {"replace reaches the last byte", "|xabc", "abc", false, true, "x|abc", true},
         {"replace of the whole text", "|abc", "abc", false, true, "|abc", true},
+        {"replace of the whole text, packed", "|a~b", "a b", false, true, "|a~b", true},
         {"no candidate", "|abc", "abc", false, false, "|abc", false},
         {"replace: one character short", "|ab", "abc", false, true, "|ab", false},
         {"fewer bytes than characters", "|a~b", "a b", false, false, "|a~b", false},
@@ -265,7 +271,8 @@ TEST_F(FindCommandTest, ReplaceAllChangesEveryMatchOnceFromTheFirstByteToTheLast
         {"|abc.abc.abc", "abc\rxyz\r", "xyz.xyz.xyz"},
         {"|Colour one\rcolour two", "_colour\rcolor\r", "color one\rcolor two"},
         {"|abc.abc", "abc\rxabcx\r", "xabcx.xabcx"},
-        {"|a b.a b", "a b\r-\r", "-.-"}, // the full way, over packed bytes
+        {"|a b.a b", "a b\r-\r", "-.-"}, // the full way
+        {"|a~b.a~b", "a b\r-\r", "-.-"}, // over packed bytes, to the very end
         {"|abc", "abc\r\r", ""},
     };
     for (const Case& c : cases) {
