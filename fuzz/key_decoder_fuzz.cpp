@@ -1,12 +1,13 @@
 // The key decoder on random byte streams, fed in random pieces at random times: what it
 // delivers is always DOS console bytes (a 00h always followed by a scan code of a key it knows),
-// printable text goes through unchanged, how the bytes are split up does not matter, and once
-// time has passed nothing is left pending.
+// printable text goes through unchanged, how the bytes are split up does not matter (for the
+// keys and for the bytes of pastes), and once time has passed nothing is left pending.
 #include <cstdint>
 #include <string>
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/invariants.h"
+#include "platform/platform.h"
 #include "platform/posix/key_decoder.h"
 
 namespace {
@@ -19,6 +20,7 @@ using jex::fuzz::require;
 bool known_scan_code(uint8_t scan) {
     if (scan == 0x00) return true;                 // a character outside ASCII
     if (scan == 0x03 || scan == 0x0F) return true; // Ctrl-@, Shift-Tab
+    if (scan == jex::kPasteScanCode) return true;
     if (scan >= 0x3B && scan <= 0x44) return true; // F1-F10
     if (scan >= 0x10 && scan <= 0x32) return true; // Alt with a letter
     switch (scan) {
@@ -40,12 +42,38 @@ bool known_scan_code(uint8_t scan) {
     }
 }
 
-std::string drain(KeyDecoder& d) {
-    std::string out;
-    uint8_t b = 0;
-    while (d.take(b)) out += char(b);
-    return out;
-}
+// Takes what the decoder delivers as the platform does: the keys, and the bytes of a paste
+// once its announcement was taken (the keys behind a paste come after its end).
+struct Taker {
+    explicit Taker(KeyDecoder& decoder) : d(decoder) {}
+
+    KeyDecoder& d;
+    std::string pasted;
+    bool in_paste = false;
+
+    std::string keys() {
+        std::string out;
+        for (;;) {
+            if (in_paste) {
+                const bool arriving = d.paste_arriving();
+                uint8_t piece[7];
+                const size_t n = d.take_paste(piece, sizeof piece);
+                pasted.append(reinterpret_cast<const char*>(piece), n);
+                if (n > 0) continue;
+                if (arriving) return out;
+                pasted += '|'; // the end of one paste
+                in_paste = false;
+            }
+            uint8_t b = 0;
+            if (!d.take(b)) return out;
+            out += char(b);
+            if (b == 0 && d.take(b)) {
+                out += char(b);
+                in_paste = b == jex::kPasteScanCode;
+            }
+        }
+    }
+};
 
 void check_console_bytes(const std::string& out) {
     for (size_t i = 0; i < out.size(); ++i) {
@@ -58,12 +86,19 @@ void check_console_bytes(const std::string& out) {
     }
 }
 
-std::string settle_all(KeyDecoder& d, int64_t& now) {
-    now += 10000;
-    d.settle(now);
-    require(!d.pending(), "nothing is pending once its time is up");
-    require(d.settle_in(now) == -1, "settle_in says nothing waits");
-    return drain(d);
+std::string settle_all(Taker& t, int64_t& now) {
+    // The bytes behind a paste are decoded once it is taken, and may begin a sequence again.
+    std::string out;
+    for (int round = 0; round < 1000; ++round) {
+        now += 10000;
+        t.d.settle(now);
+        out += t.keys();
+        if (!t.d.pending() && !t.d.in_paste()) break;
+    }
+    require(!t.d.pending(), "nothing is pending once its time is up");
+    require(!t.d.in_paste(), "no paste is left once its time is up and it was taken");
+    require(t.d.settle_in(now) == -1, "settle_in says nothing waits");
+    return out;
 }
 
 } // namespace
@@ -72,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     // Part one: the bytes in random pieces at random times.
     KeyDecoder d;
+    Taker taker{d};
     int64_t now = 0;
     std::string out;
     std::string all_bytes;
@@ -81,14 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             const std::string piece = in.bytes(1 + in.number(15));
             const bool printable =
-                !d.pending() && !d.ready() &&
+                !d.pending() && !d.ready() && !d.in_paste() &&
                 piece.find_first_not_of(
                     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
                     "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos;
             d.feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), now);
             all_bytes += piece;
             if (printable) {
-                const std::string got = drain(d);
+                const std::string got = taker.keys();
                 require(got == piece, "printable text is delivered as it was typed");
                 out += got;
             }
@@ -97,27 +133,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: now += in.number(300); break;
         case 3:
             d.settle(now);
-            out += drain(d);
+            out += taker.keys();
             break;
         }
         const int wait = d.settle_in(now);
         require(d.pending() == (wait >= 0), "settle_in tells whether something waits");
     }
-    out += drain(d);
-    out += settle_all(d, now);
+    out += taker.keys();
+    out += settle_all(taker, now);
     check_console_bytes(out);
 
     // Part two: all the bytes at one moment, at once or one by one, decode alike.
     KeyDecoder whole, single;
+    Taker whole_taker{whole}, single_taker{single};
     int64_t t1 = 0, t2 = 0;
     whole.feed(reinterpret_cast<const uint8_t*>(all_bytes.data()), all_bytes.size(), 0);
+    std::string b = single_taker.keys();
     for (const char c : all_bytes) {
-        const uint8_t b = uint8_t(c);
-        single.feed(&b, 1, 0);
+        const uint8_t byte = uint8_t(c);
+        single.feed(&byte, 1, 0);
+        b += single_taker.keys();
     }
-    const std::string a = drain(whole) + settle_all(whole, t1);
-    const std::string b = drain(single) + settle_all(single, t2);
+    const std::string a = whole_taker.keys() + settle_all(whole_taker, t1);
+    b += settle_all(single_taker, t2);
     require(a == b, "the pieces the bytes come in do not change the keys");
+    require(whole_taker.pasted == single_taker.pasted,
+            "the pieces the bytes come in do not change what was pasted");
     check_console_bytes(a);
     return 0;
 }

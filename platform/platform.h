@@ -54,6 +54,9 @@ struct FileIdentity {
     }
 };
 
+// The scan code that announces a paste among the keys: no key of the IBM keyboard has it.
+constexpr uint8_t kPasteScanCode = 0x02;
+
 struct TextMemory {
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t size = 0;  // a multiple of 16; 0 when nothing could be had
@@ -68,6 +71,11 @@ public:
     // comes as the one extended key 00h 00h.
     virtual bool console_poll(uint8_t& byte) = 0;  // 06h: never waits
     virtual uint8_t console_read() = 0;            // 07h: waits for the byte
+    // Text pasted into the terminal comes among the keys as 00h and kPasteScanCode, and its
+    // bytes, as they came, are read here in pieces of at most `count`: 0 when the paste has
+    // ended. Keys typed after a paste come once it has been read to its end; one still unread
+    // when the editor waits for input is dropped.
+    virtual long read_paste(uint8_t* bytes, size_t count) = 0;
     // The editor is about to wait: show the display, then block until input is ready or
     // `timeout_ms` passed (negative: no limit). Returns whether input is ready.
     virtual bool wait_for_input(int timeout_ms) = 0;

@@ -7,6 +7,7 @@
 #include "editor/core/command_loop.h"
 #include "editor/core/startup.h"
 #include "editor/files/file_commands.h"
+#include "editor/files/paste.h"
 #include "editor/files/second_file.h"
 #include "editor/format/line_format.h"
 #include "editor/format/margins.h"
@@ -62,6 +63,7 @@ constexpr std::initializer_list<CommandEntry> main_entries = {
     {0x1B, esc_prefix}, // ESC
     {0x1C, repeat_command},        // ^\ (1Ch)
     {0x1E, toggle_case},           // ^^
+    {kPasteKey, paste_text},       // text pasted into the terminal
     {0x92, toggle_43_lines}, // Alt-E
     {0x94, time_stamp},            // Alt-T
     {0x9F, dos_shell},             // Alt-S

@@ -78,6 +78,8 @@ constexpr uint8_t kAltT = 0x94;
 constexpr uint8_t kAltS = 0x9F;
 constexpr uint8_t kAltD = 0xA0;
 constexpr uint8_t kAltF = 0xA1;
+// A paste from the terminal: its bytes are read with read_paste (editor/core/keyboard.h).
+constexpr uint8_t kPasteKey = uint8_t(kPasteScanCode + 0x80);
 
 // A text's file as JEX last saw it, when it loaded the text from it or saved the whole text
 // under its name.
@@ -149,6 +151,9 @@ struct KeyboardState {
     uint8_t type_ahead[kTypeAheadSize] = {};
     bool type_ahead_full = false;
     bool idle_refresh_allowed = false;
+    // The paste key was taken and its bytes are not read to their end: the next poll drops
+    // them, so that the keys typed behind the paste come.
+    bool paste_unread = false;
 };
 
 struct DisplayState {

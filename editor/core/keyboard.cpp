@@ -24,6 +24,7 @@ std::optional<uint8_t> poll_dos(Editor& ed) {
     // it ends. Every wait for a key and every poll of a long command comes here.
     if (ed.sys.take_hangup()) end_after_hangup(ed);
     if (ed.keyboard.type_ahead_full) return std::nullopt;
+    if (ed.keyboard.paste_unread) drop_paste(ed);
     uint8_t byte = 0;
     if (!ed.sys.console_poll(byte)) return std::nullopt;
     if (byte != 0) return byte;
@@ -53,6 +54,7 @@ std::optional<uint8_t> take_key(Editor& ed) {
     const uint8_t key = kb.type_ahead[0];
     --kb.type_ahead_count;
     for (int i = 0; i < kb.type_ahead_count; ++i) kb.type_ahead[i] = kb.type_ahead[i + 1];
+    if (key == kPasteKey) kb.paste_unread = true;
     return key;
 }
 
@@ -101,6 +103,20 @@ uint8_t get_key(Editor& ed) {
 uint8_t get_key_idle(Editor& ed) {
     ed.keyboard.idle_refresh_allowed = true;
     return fetch_key(ed);
+}
+
+size_t read_paste(Editor& ed, uint8_t* bytes, size_t count) {
+    if (!ed.keyboard.paste_unread) return 0;
+    const long n = ed.sys.read_paste(bytes, count);
+    if (n > 0) return size_t(n);
+    ed.keyboard.paste_unread = false;
+    return 0;
+}
+
+void drop_paste(Editor& ed) {
+    uint8_t scrap[512];
+    while (read_paste(ed, scrap, sizeof scrap) > 0) {
+    }
 }
 
 } // namespace jex

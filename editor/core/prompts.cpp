@@ -61,6 +61,25 @@ uint8_t literal_key(Editor& ed) {
     }
 }
 
+// A paste at a line input: its first line is typed into the answer as far as it fits, each
+// byte a character (none runs as a key of the line editor); the rest of it is dropped.
+void paste_into_answer(Editor& ed, int& length, int limit) {
+    uint8_t piece[256];
+    bool line_end = false;
+    while (!line_end) {
+        const size_t n = read_paste(ed, piece, sizeof piece);
+        if (n == 0) break;
+        for (size_t i = 0; i < n && !line_end; ++i) {
+            const uint8_t c = piece[i];
+            line_end = c == kCR || c == kLF;
+            // The answer holds no 00h and no byte of 80h and above, as typing gives none.
+            if (!line_end && c != 0 && c < kFirstExtendedKey && length < limit - 1)
+                append(ed, length, c);
+        }
+    }
+    drop_paste(ed);
+}
+
 } // namespace
 
 int read_line(Editor& ed, uint8_t input_limit) {
@@ -93,6 +112,7 @@ int read_line(Editor& ed, uint8_t input_limit) {
             ed.prompt.prompt_buffer[length] = 0;
             ed.prompt.open_prompt = nullptr;
             return length;
+        case kPasteKey: paste_into_answer(ed, length, limit); break;
         default:
             // Extended keys are ignored, and so is a 00h from a macro. A character from
             // outside ASCII cannot be part of an answer: the bell says it was not taken.

@@ -175,11 +175,11 @@ struct SaveOutput {
     }
 };
 
-// Counts the bytes of the file that are left after the end-of-file byte; false on a read
+// Counts the bytes of the source that are left after the end-of-file byte; false on a read
 // error.
-bool count_rest(Editor& ed, int handle, uint64_t& changed) {
+bool count_rest(Editor& ed, const ByteSource& read, uint64_t& changed) {
     for (;;) {
-        const long n = ed.sys.read(handle, ed.io_buffer.data(), kIoBufferSize);
+        const long n = read(ed.io_buffer.data(), kIoBufferSize);
         if (n < 0) return false;
         if (n == 0) return true;
         changed += uint64_t(n);
@@ -188,29 +188,21 @@ bool count_rest(Editor& ed, int handle, uint64_t& changed) {
 
 } // namespace
 
-LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& last_stored,
-                     bool* lf_line_ends, uint64_t* changed_bytes) {
-    FileState& f = ed.active;
-    f.loaded_to_end = kNo;
-    LoadStore store{f.text(), start, free_bytes};
+LoadResult load_bytes(Editor& ed, const ByteSource& read, uint16_t start, uint16_t free_bytes,
+                      uint16_t& last_stored, bool* lf_line_ends, uint64_t* changed_bytes) {
+    LoadStore store{ed.active.text(), start, free_bytes};
     LoadState st;
     st.counting = ed.cfg.default_file_mode != 'W';
     last_stored = uint16_t(start - 1);
-    const int handle = ed.sys.open_read(f.file_name);
-    if (handle < 0) return LoadResult::io_failure;
-
     LoadResult result = LoadResult::complete;
     bool done = false;
     while (!done) {
-        const long n = ed.sys.read(handle, ed.io_buffer.data(), kIoBufferSize);
+        const long n = read(ed.io_buffer.data(), kIoBufferSize);
         if (n < 0) {
             result = LoadResult::io_failure;
             break;
         }
-        if (n == 0) {
-            f.loaded_to_end = kYes;
-            break;
-        }
+        if (n == 0) break;
         const uint8_t* const in = ed.io_buffer.data();
         const uint8_t marker = ed.cfg.block_marker_code;
         long i = 0;
@@ -220,12 +212,11 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
             switch (load_byte(ed, store, st, in[i++])) {
             case ByteOutcome::more: break;
             case ByteOutcome::end_of_file:
-                f.loaded_to_end = kYes;
                 done = true;
                 // What follows the 1Ah is lost: counted, to the end of the file.
                 if (st.counting) {
                     st.changed += uint64_t(n - i);
-                    if (!count_rest(ed, handle, st.changed)) result = LoadResult::io_failure;
+                    if (!count_rest(ed, read, st.changed)) result = LoadResult::io_failure;
                 }
                 break;
             case ByteOutcome::memory_full:
@@ -235,10 +226,25 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
             }
         }
     }
-    ed.sys.close(handle);
     last_stored = uint16_t(start + store.count - 1);
     if (lf_line_ends != nullptr) *lf_line_ends = st.first_end != FirstLineEnd::cr;
     if (changed_bytes != nullptr) *changed_bytes = st.changed;
+    return result;
+}
+
+LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& last_stored,
+                     bool* lf_line_ends, uint64_t* changed_bytes) {
+    FileState& f = ed.active;
+    f.loaded_to_end = kNo;
+    last_stored = uint16_t(start - 1);
+    const int handle = ed.sys.open_read(f.file_name);
+    if (handle < 0) return LoadResult::io_failure;
+    const LoadResult result = load_bytes(
+        ed, [&](uint8_t* bytes, size_t count) { return ed.sys.read(handle, bytes, count); }, start,
+        free_bytes, last_stored, lf_line_ends, changed_bytes);
+    ed.sys.close(handle);
+    // The read reached the end of the file, or its 1Ah.
+    if (result == LoadResult::complete) f.loaded_to_end = kYes;
     return result;
 }
 

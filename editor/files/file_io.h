@@ -1,13 +1,25 @@
 // Moving text between files and the text buffer through the 16 KB I/O buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "editor/core/editor.h"
 
 namespace jex {
 
 enum class LoadResult : uint8_t { complete, memory_full, io_failure };
+
+// Where the bytes of a load come from: up to `count` into `bytes`; 0 at the end, -1 an error.
+using ByteSource = std::function<long(uint8_t* bytes, size_t count)>;
+
+// Stores the bytes of `read` by the load rules of the mode, as load_file does with a file's
+// (the same results and counts), through the I/O buffer. Complete when the bytes ended or a
+// 1Ah came.
+LoadResult load_bytes(Editor& ed, const ByteSource& read, uint16_t start, uint16_t free_bytes,
+                      uint16_t& last_stored, bool* lf_line_ends = nullptr,
+                      uint64_t* changed_bytes = nullptr);
 
 // Stores the file's bytes into the free area right after the text before the cursor, never
 // more than `free_bytes` and never touching a byte below `start`. `last_stored` is the offset

@@ -37,6 +37,8 @@ constexpr size_t kConsoleOutLimit = 16384;
 
 void PosixPlatform::read_input() {
     if (input_lost_) return;
+    // A paste is read by read_paste when the editor asks for it; what came after it waits.
+    if (keys_.in_paste()) return;
     // Keys already decoded are used up first; the terminal is read when they are gone, or
     // when an ESC or a sequence waits for the bytes behind it.
     if (!keys_.ready() || keys_.pending()) {
@@ -55,14 +57,13 @@ void PosixPlatform::read_input() {
 void PosixPlatform::read_terminal() {
     // Everything the terminal has sent so far comes in one read: a pasted run or a key's
     // sequence costs one system call, and the decoder keeps the keys in their order.
-    uint8_t buffer[256];
-    const ssize_t got = ::read(in_fd_, buffer, sizeof buffer);
+    const ssize_t got = ::read(in_fd_, read_buffer_.data(), read_buffer_.size());
     empty_since_us_ = -1;
     if (got > 0) {
         const int64_t now_us = monotonic_us();
-        keys_.feed(buffer, size_t(got), now_us / 1000);
+        keys_.feed(read_buffer_.data(), size_t(got), now_us / 1000);
         // A read that did not fill the buffer took everything the terminal had.
-        if (size_t(got) < sizeof buffer) empty_since_us_ = now_us;
+        if (size_t(got) < read_buffer_.size()) empty_since_us_ = now_us;
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN))
         input_lost();
 }
@@ -102,6 +103,27 @@ uint8_t PosixPlatform::console_read() {
     }
 }
 
+long PosixPlatform::read_paste(uint8_t* bytes, size_t count) {
+    for (;;) {
+        if (input_lost_ || take_hangup()) keys_.end_paste();
+        const bool arriving = keys_.paste_arriving();
+        if (const size_t n = keys_.take_paste(bytes, count); n > 0) return long(n);
+        // Its end came and all of it was taken (a paste behind it is announced as a key).
+        if (!arriving) return 0;
+        // The paste's next bytes, or the end of its time when none come.
+        const int64_t now = monotonic_ms();
+        keys_.settle(now);
+        pollfd p{in_fd_, POLLIN, 0};
+        if (keys_.paste_arriving() && poll(&p, 1, keys_.settle_in(now)) > 0) read_terminal();
+    }
+}
+
+void PosixPlatform::drop_paste() {
+    uint8_t scrap[4096];
+    while (read_paste(scrap, sizeof scrap) > 0) {
+    }
+}
+
 bool PosixPlatform::take_hangup() {
     return input_lost_ || terminal_.hangup_signal() != 0;
 }
@@ -110,6 +132,8 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
     if (take_hangup()) return keys_.ready();
     // A new size is taken in by the editor before anything is shown again.
     if (notice_resize()) return keys_.ready();
+    // A paste whose announcement was taken but not its bytes: nothing will read them.
+    if (keys_.in_paste() && !keys_.ready()) drop_paste();
     flush_display();
     const int64_t start = timeout_ms >= 0 ? monotonic_ms() : 0;
     // The terminal is not polled before the wait: the wait's own poll returns at once when

@@ -1,5 +1,10 @@
 #include "platform/posix/key_decoder.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+
 namespace jex {
 
 namespace {
@@ -29,6 +34,11 @@ constexpr uint8_t kNoKey = 0; // a key that DOS does not deliver
 // A character typed from outside ASCII: no key of the IBM keyboard has this scan code, so no
 // command takes it and the editor refuses it as an invalid key.
 constexpr uint8_t kScanForeignCharacter = 0x00;
+
+// Bracketed paste: the terminal sends a paste between CSI 200 ~ and CSI 201 ~.
+constexpr int kPasteStart = 200;
+constexpr uint8_t kPasteEnd[] = {kEscape, '[', '2', '0', '1', '~'};
+constexpr int kPasteEndLength = int(sizeof kPasteEnd);
 
 // The scan codes of the letter keys, a to z: Alt with a letter is delivered as its key's code.
 constexpr uint8_t kLetterScan[26] = {
@@ -139,7 +149,75 @@ int letter_modifier(const Fields& f) {
 
 void KeyDecoder::feed(const uint8_t* bytes, size_t count, int64_t now_ms) {
     settle(now_ms);
-    for (size_t i = 0; i < count; ++i) byte(bytes[i], now_ms);
+    size_t i = 0;
+    while (i < count) {
+        if (holding_) {
+            held_.insert(held_.end(), bytes + i, bytes + count);
+            held_ms_ = now_ms;
+            return;
+        }
+        if (state_ == State::paste) {
+            last_byte_ms_ = now_ms;
+            i = paste_bytes(bytes, i, count);
+        } else {
+            byte(bytes[i++], now_ms);
+        }
+    }
+}
+
+size_t KeyDecoder::paste_bytes(const uint8_t* bytes, size_t i, size_t count) {
+    while (i < count) {
+        if (end_matched_ == 0) {
+            // Everything up to the next ESC is pasted text.
+            const void* esc = std::memchr(bytes + i, kEscape, count - i);
+            const size_t run_end =
+                esc != nullptr ? size_t(static_cast<const uint8_t*>(esc) - bytes) : count;
+            paste_.insert(paste_.end(), bytes + i, bytes + run_end);
+            if (esc == nullptr) return count;
+            i = run_end + 1;
+            end_matched_ = 1;
+        } else if (bytes[i] == kPasteEnd[end_matched_]) {
+            ++i;
+            if (++end_matched_ == kPasteEndLength) {
+                end_matched_ = 0;
+                state_ = State::ground;
+                holding_ = true;
+                return i;
+            }
+        } else {
+            // Not the end after all: what looked like it is text; the byte is looked at anew.
+            paste_.insert(paste_.end(), kPasteEnd, kPasteEnd + end_matched_);
+            end_matched_ = 0;
+        }
+    }
+    return i;
+}
+
+size_t KeyDecoder::take_paste(uint8_t* bytes, size_t count) {
+    const size_t n = std::min(count, paste_.size() - paste_taken_);
+    if (n > 0) {
+        std::memcpy(bytes, paste_.data() + paste_taken_, n);
+        paste_taken_ += n;
+        return n;
+    }
+    paste_.clear();
+    paste_taken_ = 0;
+    if (holding_ && state_ != State::paste) {
+        // The paste is over: the bytes behind it are keys again.
+        holding_ = false;
+        std::vector<uint8_t> behind;
+        behind.swap(held_);
+        feed(behind.data(), behind.size(), held_ms_);
+    }
+    return 0;
+}
+
+void KeyDecoder::end_paste() {
+    if (state_ != State::paste) return;
+    // A piece of the end marker that came is no text.
+    end_matched_ = 0;
+    state_ = State::ground;
+    holding_ = true;
 }
 
 bool KeyDecoder::take(uint8_t& b) {
@@ -253,6 +331,7 @@ void KeyDecoder::byte(uint8_t b, int64_t now_ms) {
             ground(b, now_ms);
         }
         return;
+    case State::paste: return; // feed gives pasted bytes to paste_bytes
     }
 }
 
@@ -269,6 +348,12 @@ void KeyDecoder::finish_csi(uint8_t final_byte) {
     case 'F': scan = cursor_key(final_byte, letter_modifier(f)); break;
     case 'Z': scan = f.count == 0 ? kScanShiftTab : kNoKey; break;
     case '~':
+        if (f.count == 1 && f.value[0] == kPasteStart) {
+            emit_extended(kPasteScanCode);
+            state_ = State::paste;
+            end_matched_ = 0;
+            return;
+        }
         if (f.count >= 1) scan = numbered_key(f.value[0], f.count == 2 ? f.value[1] : kModNone);
         break;
     case '^':
@@ -310,6 +395,7 @@ int KeyDecoder::deadline_ms() const {
     case State::escape: return kAltWindowMs + 1;
     case State::csi:
     case State::ss3: return bare ? kAltWindowMs + 1 : kSequenceWindowMs;
+    case State::paste: return kPasteSilenceMs;
     default: return kSequenceWindowMs;
     }
 }
@@ -329,6 +415,7 @@ void KeyDecoder::settle(int64_t now_ms) {
     case State::ss3:
         if (bare) emit_extended(letter_scan('O')); // Alt-O
         break;
+    case State::paste: end_paste(); return;
     default: break;
     }
     state_ = State::ground;

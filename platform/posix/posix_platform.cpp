@@ -15,17 +15,21 @@ namespace {
 
 // What a signal exit sends while the IBM display has the terminal, to give the user's screen
 // back without the display's help: CAN ends any escape sequence cut off halfway, then normal
-// attributes, the normal cursor, keypad and wrap as usual, the screen cleared and the alternate
-// screen left.
+// attributes, the normal cursor, keypad and wrap as usual, bracketed paste off, the screen
+// cleared and the alternate screen left.
 std::string screen_exit_bytes(const TerminalCaps& caps) {
     return "\x18" + caps.attributes_off + caps.cursor_normal + caps.cursor_style_reset +
-           caps.keypad_off + caps.wrap_on + caps.clear + caps.leave_alternate;
+           caps.keypad_off + caps.wrap_on + caps.paste_off + caps.clear + caps.leave_alternate;
 }
+
+// One read takes this much of what the terminal sent: a paste of a megabyte in few reads.
+constexpr size_t kTerminalReadSize = 65536;
 
 } // namespace
 
 PosixPlatform::PosixPlatform()
-    : in_fd_(STDIN_FILENO), out_fd_(STDOUT_FILENO), display_(out_fd_), terminal_(in_fd_, out_fd_) {}
+    : in_fd_(STDIN_FILENO), out_fd_(STDOUT_FILENO), display_(out_fd_), terminal_(in_fd_, out_fd_),
+      read_buffer_(kTerminalReadSize) {}
 
 PosixPlatform::~PosixPlatform() {
     leave_editor_mode();

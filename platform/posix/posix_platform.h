@@ -22,6 +22,7 @@ class PosixPlatform : public PosixFileServices {
 
     bool console_poll(uint8_t& byte) override;
     uint8_t console_read() override;
+    long read_paste(uint8_t* bytes, size_t count) override;
     bool wait_for_input(int timeout_ms) override;
     bool take_resize() override;
     bool take_hangup() override;
@@ -66,6 +67,8 @@ class PosixPlatform : public PosixFileServices {
     void read_terminal();
     // Settles an ESC or a begun sequence whose time is up.
     void settle_keys();
+    // Reads what is left of a paste and drops it.
+    void drop_paste();
     // The terminal was found to have nothing more a moment ago (see read_input).
     bool terminal_seen_empty() const;
     // The terminal is gone: no key can come, and the editor is told to end (take_hangup).
@@ -81,6 +84,7 @@ class PosixPlatform : public PosixFileServices {
     IbmDisplay display_; // the IBM display's video memory and renderer
     TerminalMode terminal_;
     KeyDecoder keys_;
+    std::vector<uint8_t> read_buffer_; // one read of the terminal: large, for pastes
     bool editor_mode_ = false;
     bool ibm_active_ = false; // the IBM display has the terminal
     bool resize_pending_ = false;

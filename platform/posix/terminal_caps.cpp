@@ -79,10 +79,15 @@ bool flag_cap(const char* name) {
     return tigetflag(name) > 0;
 }
 
+constexpr const char* kPasteOn = "\x1b[?2004h";
+constexpr const char* kPasteOff = "\x1b[?2004l";
+
 TerminalCaps ansi_caps() {
     TerminalCaps c;
     c.enter_alternate = "\x1b[?1049h";
     c.leave_alternate = "\x1b[?1049l";
+    c.paste_on = kPasteOn;
+    c.paste_off = kPasteOff;
     c.clear = "\x1b[H\x1b[2J";
     c.clear_eol = "\x1b[K";
     c.cursor_address = "\x1b[%i%p1%d;%p2%dH";
@@ -135,6 +140,9 @@ TerminalCaps load_terminal_caps(int fd) {
     TerminalCaps c;
     c.enter_alternate = string_cap("smcup");
     c.leave_alternate = string_cap("rmcup");
+    // Terminfo has no standard name for it; a terminal without the mode ignores the request.
+    c.paste_on = kPasteOn;
+    c.paste_off = kPasteOff;
     c.keypad_on = string_cap("smkx");
     c.keypad_off = string_cap("rmkx");
     c.wrap_on = string_cap("smam");

@@ -8,6 +8,7 @@ namespace jex {
 struct TerminalCaps {
     // Strings with their padding removed; empty when the terminal lacks the capability.
     std::string enter_alternate, leave_alternate; // smcup, rmcup
+    std::string paste_on, paste_off;              // bracketed paste (xterm's mode 2004)
     std::string keypad_on, keypad_off;            // smkx, rmkx
     std::string wrap_on, wrap_off;                // smam, rmam
     std::string clear;                            // clear (also homes the cursor)

@@ -70,6 +70,7 @@ void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     out_.clear();
     sgr_end_ = std::string::npos;
     out_ += caps_.enter_alternate;
+    out_ += caps_.paste_on;
     out_ += caps_.keypad_on;
     if (wrap_disabled_) out_ += caps_.wrap_off;
     out_ += caps_.attributes_off;
@@ -93,6 +94,7 @@ void TerminalRenderer::stop() {
                                                  : caps_.cursor_style_reset;
     if (wrap_disabled_) out_ += caps_.wrap_on;
     out_ += caps_.keypad_off;
+    out_ += caps_.paste_off;
     out_ += caps_.leave_alternate;
     write_out();
     started_ = false;

@@ -34,7 +34,8 @@ class TerminalRenderer {
     TerminalRenderer(const TerminalRenderer&) = delete;
     TerminalRenderer& operator=(const TerminalRenderer&) = delete;
 
-    // Takes over a terminal of `columns` x `rows` cells: alternate screen, keypad mode, cleared.
+    // Takes over a terminal of `columns` x `rows` cells: alternate screen, bracketed paste,
+    // keypad mode, cleared.
     void start(TerminalCaps caps, int columns, int rows);
     // Clears the screen and gives the terminal back as it was.
     void stop();

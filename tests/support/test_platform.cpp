@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,14 +47,44 @@ void TestPlatform::type(const std::string& keys) {
     for (const char c : keys) type_key(uint8_t(c));
 }
 
+void TestPlatform::paste(const std::string& text) {
+    script.push_back(kPasteEntry);
+    pastes.push_back(text);
+}
+
 bool TestPlatform::console_poll(uint8_t& byte) {
     if (++polls == hangup_at_poll) hangup = true;
-    if (script.empty()) return false;
+    if (script.empty() || paste_open) return false;
     const int next = script.front();
     script.pop_front();
     if (next == kEmptyPoll) return false;
+    if (next == kPasteEntry) {
+        script.push_front(kPasteScanEntry);
+        byte = 0;
+        return true;
+    }
+    if (next == kPasteScanEntry) {
+        paste_open = true;
+        open_paste = pastes.front();
+        pastes.pop_front();
+        paste_read = 0;
+        byte = kPasteScanCode;
+        return true;
+    }
     byte = uint8_t(next);
     return true;
+}
+
+long TestPlatform::read_paste(uint8_t* bytes, size_t count) {
+    if (!paste_open) return 0;
+    const size_t n = std::min({count, paste_piece, open_paste.size() - paste_read});
+    if (n == 0) {
+        paste_open = false;
+        return 0;
+    }
+    std::memcpy(bytes, open_paste.data() + paste_read, n);
+    paste_read += n;
+    return long(n);
 }
 
 uint8_t TestPlatform::console_read() {
@@ -65,6 +97,10 @@ uint8_t TestPlatform::console_read() {
 
 bool TestPlatform::wait_for_input(int) {
     ++flushes;
+    if (paste_open) {
+        paste_open = false;
+        ++pastes_dropped;
+    }
     if (script.empty() && when_waiting) when_waiting();
     if (!script.empty()) return true;
     if (idle_waits >= idle_waits_allowed) throw ScriptFinished{};
@@ -168,7 +204,9 @@ bool TestPlatform::run_shell() {
     return shell_starts;
 }
 
-void TestPlatform::exit_process(int code) { throw ProcessExited{code}; }
+void TestPlatform::exit_process(int code) {
+    throw ProcessExited{code};
+}
 
 uint8_t TestPlatform::char_at(int row, int col) const {
     return video[size_t(2 * (row * mode.columns + col))];

@@ -2,6 +2,7 @@
 // a settable clock and memory limit, and real files in a temporary directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,8 +22,11 @@ struct ProcessExited {
     int code;
 };
 
-// A script entry: a DOS byte, or an empty poll (nothing typed yet at that moment).
+// A script entry: a DOS byte, or an empty poll (nothing typed yet at that moment), or a paste
+// (the next of `pastes`: 00h and kPasteScanCode, then its bytes through read_paste).
 constexpr int kEmptyPoll = -1;
+constexpr int kPasteEntry = -2;
+constexpr int kPasteScanEntry = -3; // the scan code after a paste's 00h
 
 class TestPlatform : public PosixFileServices {
 public:
@@ -33,8 +37,17 @@ public:
     void type(const std::string& keys);
     void type_key(uint8_t key_code);
     void type_empty_poll() { script.push_back(kEmptyPoll); }
+    // Text pasted into the terminal at this point of the script.
+    void paste(const std::string& text);
 
     std::deque<int> script;
+    std::deque<std::string> pastes; // the texts of the pastes in the script, in order
+    // The paste announced last, while it is not read to its end: the keys behind it wait.
+    bool paste_open = false;
+    std::string open_paste;
+    size_t paste_read = 0;         // bytes of open_paste read so far
+    size_t paste_piece = SIZE_MAX; // most bytes one read_paste gives
+    int pastes_dropped = 0;        // pastes still unread when the editor waited
     // Called when the editor waits with the script used up: a test may type the keys a user
     // would type at that moment (the answer to a question on the screen).
     std::function<void()> when_waiting;
@@ -78,6 +91,7 @@ public:
 
     bool console_poll(uint8_t& byte) override;
     uint8_t console_read() override;
+    long read_paste(uint8_t* bytes, size_t count) override;
     bool wait_for_input(int timeout_ms) override;
     bool take_resize() override;
     bool take_hangup() override { return hangup; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,7 +135,7 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
         "\x1b[15;2~",
         "\x1bO2P",
         "\x1b[E",
-        "\x1b[200~",
+        "\x1b[201~",
         "\x1b[>0;1c",
         "\x1b[1;2;3A",
         "\x1b[ q",
@@ -208,6 +211,110 @@ TEST(KeyDecoder, EscapeTiming) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, decode(c.arrivals));
     }
+}
+
+// Keys and pastes as the platform takes them: the keys, and each paste as "<" its bytes ">",
+// its bytes taken as soon as they come and the keys behind it only after its end.
+std::string decode_with_pastes(const std::vector<Arrival>& arrivals) {
+    KeyDecoder d;
+    std::string out;
+    bool in_paste = false;
+    auto drain = [&] {
+        for (;;) {
+            if (in_paste) {
+                const bool arriving = d.paste_arriving();
+                uint8_t piece[3]; // small pieces: a paste is taken in many
+                const size_t n = d.take_paste(piece, sizeof piece);
+                out.append(reinterpret_cast<const char*>(piece), n);
+                if (n > 0) continue;
+                if (arriving) return;
+                out += '>';
+                in_paste = false;
+            }
+            uint8_t b = 0;
+            if (!d.take(b)) return;
+            if (b == 0 && d.take(b) && b == kPasteScanCode) {
+                out += '<';
+                in_paste = true;
+            } else {
+                out += b == 0x48 ? "Up" : std::string(1, char(b));
+            }
+        }
+    };
+    int64_t last = 0;
+    for (const Arrival& a : arrivals) {
+        d.settle(a.at_ms);
+        drain();
+        d.feed(reinterpret_cast<const uint8_t*>(a.bytes.data()), a.bytes.size(), a.at_ms);
+        drain();
+        last = a.at_ms;
+    }
+    d.settle(last + KeyDecoder::kPasteSilenceMs);
+    drain();
+    return out;
+}
+
+TEST(KeyDecoder, BracketedPaste) {
+    struct Case {
+        const char* name;
+        std::vector<Arrival> arrivals;
+        std::string expected;
+    };
+    const std::string start = "\x1b[200~", end = "\x1b[201~";
+    const std::vector<Case> cases = {
+        {"keys around a paste", {{0, "a" + start + "x\ty\r\nz" + end + "b"}}, "a<x\ty\r\nz>b"},
+        {"control, 8-bit and NUL bytes are text",
+         {{0, start + std::string("\x0bq\x19\xc3\xa9\x80\0", 7) + end}},
+         std::string("<\x0bq\x19\xc3\xa9\x80\0>", 9)},
+        {"start split between reads", {{0, "\x1b[20"}, {5, "0~hi" + end}}, "<hi>"},
+        {"end split after ESC", {{0, start + "ab\x1b"}, {5, "[201~c"}}, "<ab>c"},
+        {"end split inside", {{0, start + "ab\x1b[20"}, {5, "1~c"}}, "<ab>c"},
+        {"end in single bytes",
+         {{0, start + "a\x1b"}, {1, "["}, {2, "2"}, {3, "0"}, {4, "1"}, {5, "~"}, {6, "b"}},
+         "<a>b"},
+        {"what only looks like the end is text",
+         {{0, start + "a\x1b[202~b\x1b[20x" + end}},
+         "<a\x1b[202~b\x1b[20x>"},
+        {"an ESC right before the end", {{0, start + "\x1b" + end}}, "<\x1b>"},
+        {"an empty paste", {{0, start + end + "k"}}, "<>k"},
+        {"keys behind a paste decode after it",
+         {{0, start + "p" + end + "\x1b[A\x1b"}, {10, "[A"}},
+         "<p>UpUp"},
+        {"two pastes in one read", {{0, start + "a" + end + start + "b" + end}}, "<a><b>"},
+        {"pauses shorter than the silence",
+         {{0, start + "ab"}, {900, "c"}, {1800, "d" + end}},
+         "<abcd>"},
+        {"no end: the paste ends after a second of silence",
+         {{0, start + "ab"}, {1000, "x"}},
+         "<ab>x"},
+        {"no end: a cut end marker is dropped", {{0, start + "ab\x1b[20"}, {1100, "x"}}, "<ab>x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, decode_with_pastes(c.arrivals));
+    }
+}
+
+TEST(KeyDecoder, KeysBehindAPasteWaitUntilItIsTaken) {
+    KeyDecoder d;
+    const std::string bytes = "\x1b[200~" + std::string(1 << 20, 'p') + "\x1b[201~x";
+    // A megabyte in the pieces the platform reads.
+    for (size_t at = 0; at < bytes.size(); at += 65536) {
+        const size_t n = std::min<size_t>(65536, bytes.size() - at);
+        d.feed(reinterpret_cast<const uint8_t*>(bytes.data()) + at, n, 0);
+    }
+    uint8_t b = 0;
+    ASSERT_TRUE(d.take(b) && b == 0 && d.take(b) && b == kPasteScanCode);
+    EXPECT_FALSE(d.take(b));
+    EXPECT_TRUE(d.in_paste());
+    EXPECT_FALSE(d.paste_arriving());
+    std::vector<uint8_t> piece(16384);
+    size_t pasted = 0;
+    while (const size_t n = d.take_paste(piece.data(), piece.size())) pasted += n;
+    EXPECT_EQ(size_t(1) << 20, pasted);
+    EXPECT_FALSE(d.in_paste());
+    ASSERT_TRUE(d.take(b));
+    EXPECT_EQ('x', b);
 }
 
 TEST(KeyDecoder, PendingEscapeTellsWhenToSettle) {
