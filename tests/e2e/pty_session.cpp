@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -183,6 +184,17 @@ void PtySession::send(const std::string& bytes) {
     if (bytes == "\x1b") escape_sent_ms_ = now_ms();
 }
 
+void PtySession::paste(const std::string& text) {
+    std::string bytes;
+    vterm_keyboard_start_paste(vterm_);
+    bytes.swap(replies_);
+    bytes += text;
+    vterm_keyboard_end_paste(vterm_);
+    bytes += replies_;
+    replies_.clear();
+    send(bytes);
+}
+
 void PtySession::type(const std::string& keys) {
     std::string chunk;
     for (const char c : keys) {
@@ -204,6 +216,7 @@ bool PtySession::pump(int timeout_ms) {
     char buffer[65536];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
+    note_paste_mode(buffer, size_t(n));
     vterm_input_write(vterm_, buffer, size_t(n));
     if (!replies_.empty()) {
         std::string replies;
@@ -356,6 +369,16 @@ int PtySession::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
 int PtySession::on_bell(void* user) {
     ++static_cast<PtySession*>(user)->bells_;
     return 1;
+}
+
+void PtySession::note_paste_mode(const char* bytes, size_t len) {
+    static const std::string on = "\x1b[?2004h", off = "\x1b[?2004l";
+    const std::string seen = output_tail_ + std::string(bytes, len);
+    const size_t last_on = seen.rfind(on), last_off = seen.rfind(off);
+    if (last_on != std::string::npos || last_off != std::string::npos)
+        bracketed_paste_ =
+            last_on != std::string::npos && (last_off == std::string::npos || last_on > last_off);
+    output_tail_ = seen.substr(seen.size() - std::min(seen.size(), on.size() - 1));
 }
 
 void PtySession::on_output(const char* bytes, size_t len, void* user) {

@@ -118,6 +118,9 @@ class PtySession {
     void alt(char letter) { send(std::string("\x1b") + letter); }
     // One write, as a terminal sends the sequence of a key (see `keys`).
     void send(const std::string& bytes);
+    // Text pasted into the terminal, in one write: between the bracketed-paste markers when
+    // the program has switched that mode on, as plain bytes when not.
+    void paste(const std::string& text);
 
     // The screen as the terminal emulator shows it.
     int columns() const { return columns_; }
@@ -127,6 +130,8 @@ class PtySession {
     Position cursor() const;
     bool cursor_visible() const { return cursor_visible_; }
     bool alternate_screen() const { return alternate_screen_; }
+    // The program has switched bracketed paste on (and not off again).
+    bool bracketed_paste() const { return bracketed_paste_; }
     int bells() const { return bells_; }
     std::string screen() const; // every row, for failure messages
 
@@ -157,6 +162,8 @@ class PtySession {
     static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
     static int on_bell(void* user);
     static void on_output(const char* bytes, size_t len, void* user);
+    // Follows the program's bracketed-paste switches in what it wrote.
+    void note_paste_mode(const char* bytes, size_t len);
 
     int columns_, rows_;
     std::string directory_;
@@ -172,6 +179,8 @@ class PtySession {
     VTermScreenCallbacks callbacks_{};
     bool cursor_visible_ = true;
     bool alternate_screen_ = false;
+    bool bracketed_paste_ = false;
+    std::string output_tail_; // the last bytes the program wrote, for a switch cut in two
     int bells_ = 0;
     std::string replies_;            // the emulator's answers, still to be sent
     int64_t escape_sent_ms_ = -1000; // when a lone ESC was last written
