@@ -80,6 +80,19 @@ TEST(PasteE2e, AMegabyteThatDoesNotFitLeavesTheTextAndJexAnswers) {
     EXPECT_TRUE(s.wait_for_row(1, "xello world")) << s.screen();
 }
 
+TEST(PasteE2e, APasteWhoseEndNeverComesEndsWhereItsBytesStopped) {
+    PtySession s;
+    s.write_file("notes.txt", "hello world\r\n");
+    s.start_jex({"notes.txt/N"});
+    ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
+    ASSERT_TRUE(s.wait_until([&] { return s.bracketed_paste(); }));
+    s.send("\x1b[200~cut off\r\x1b[20");
+    ASSERT_TRUE(s.wait_for_row(2, "hello world")) << s.screen();
+    EXPECT_EQ("cut off", s.row(1));
+    s.type("x");
+    EXPECT_TRUE(s.wait_for_row(2, "xello world")) << s.screen();
+}
+
 TEST(PasteE2e, AtAPromptOnlyTheFirstLineIsTyped) {
     PtySession s;
     s.write_file("notes.txt", "hello world\r\nfind me here\r\n");
