@@ -26,6 +26,22 @@ uint8_t control_of(uint8_t key) {
     return uint8_t(key & 0x1F);
 }
 
+// The texts of the pastes a driver types, in turn: empty, control keys and 8-bit bytes after
+// the first line, longer than a small store, without a line end, only line ends.
+std::string sample_paste(long n) {
+    switch (n % 5) {
+    case 0: return "";
+    case 1: return "pasted text\tend\r\nsecond \x0bQ\x19 line\r\ncaf\xc3\xa9 \x02\x1a after";
+    case 2: {
+        std::string lines;
+        while (lines.size() < 3000) lines += "line of a longer paste\r\n";
+        return lines;
+    }
+    case 3: return "one line, no end";
+    default: return "\r\n\n\r";
+    }
+}
+
 } // namespace
 
 bool SandboxPlatform::console_poll(uint8_t& byte) {
@@ -106,7 +122,12 @@ void EditorDriver::check_between_commands() {
 
 void EditorDriver::run(const std::vector<uint8_t>& keys) {
     if (ended_) return;
-    for (const uint8_t key : keys) platform.type_key(key);
+    for (const uint8_t key : keys) {
+        if (key == kPasteKey)
+            platform.paste(sample_paste(pastes_++));
+        else
+            platform.type_key(key);
+    }
     loop();
 }
 
@@ -117,7 +138,12 @@ void EditorDriver::run(const std::function<bool(std::vector<uint8_t>&)>& more) {
     platform.refill = [&] {
         std::vector<uint8_t> keys;
         while (!done && keys.empty()) done = !more(keys);
-        for (const uint8_t key : keys) platform.type_key(filter.pass(key));
+        for (const uint8_t key : keys) {
+            if (const uint8_t k = filter.pass(key); k == kPasteKey)
+                platform.paste(sample_paste(pastes_++));
+            else
+                platform.type_key(k);
+        }
         return !keys.empty();
     };
     loop();

@@ -93,6 +93,7 @@ class EditorDriver {
     SettingsImage settings_ = shipped_settings();
     std::unique_ptr<Editor> editor_;
     long commands_ = 0;
+    long pastes_ = 0; // pastes typed so far
     bool ended_ = false;
 };
 

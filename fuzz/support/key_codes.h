@@ -59,6 +59,7 @@ constexpr uint8_t kExtendedKeys[] = {
     0xAD,
     0x95,
     0xAC,
+    0x82, // a paste (the drivers give it a text)
 };
 constexpr int kExtendedKeyCount = sizeof kExtendedKeys;
 
