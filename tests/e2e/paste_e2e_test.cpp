@@ -132,25 +132,28 @@ TEST(PasteE2e, BracketedPasteIsOffOnEveryWayOut) {
     }
 }
 
-TEST(PasteE2e, OffWhileTheShellRunsAndNeverOnTheTerminalDevice) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("notes.txt", "hello world\r\n");
-        s.write_file("shell", "#!/bin/sh\necho in the shell\nread answer\n");
-        chmod(s.path("shell").c_str(), 0755);
-        s.set_env("SHELL", s.path("shell"));
-        s.start_jex_on(device.ibm, {"notes.txt"});
-        ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
-        EXPECT_EQ(device.ibm, s.bracketed_paste());
-        s.alt('s');
-        ASSERT_TRUE(s.wait_for_text("in the shell")) << s.screen();
-        EXPECT_FALSE(s.bracketed_paste());
-        s.type("\r");
-        ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
-        EXPECT_TRUE(s.wait_until([&] { return s.bracketed_paste() == device.ibm; }));
-    }
+// The mode's switches on each display device.
+class PasteModeOnEachDevice : public testing::TestWithParam<Device> {};
+
+TEST_P(PasteModeOnEachDevice, OffWhileTheShellRunsAndNeverOnTheTerminalDevice) {
+    const Device& device = GetParam();
+    PtySession s;
+    s.write_file("notes.txt", "hello world\r\n");
+    s.write_file("shell", "#!/bin/sh\necho in the shell\nread answer\n");
+    chmod(s.path("shell").c_str(), 0755);
+    s.set_env("SHELL", s.path("shell"));
+    s.start_jex_on(device.ibm, {"notes.txt"});
+    ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
+    EXPECT_EQ(device.ibm, s.bracketed_paste());
+    s.alt('s');
+    ASSERT_TRUE(s.wait_for_text("in the shell")) << s.screen();
+    EXPECT_FALSE(s.bracketed_paste());
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
+    EXPECT_TRUE(s.wait_until([&] { return s.bracketed_paste() == device.ibm; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, PasteModeOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 } // namespace
 } // namespace jex::e2e
