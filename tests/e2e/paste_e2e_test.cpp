@@ -112,7 +112,8 @@ TEST(PasteE2e, BracketedPasteIsOffOnEveryWayOut) {
         const char* name;
         int sig; // 0: ^KQ answered Y
     };
-    const Way ways[] = {{"^KQ", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGSEGV", SIGSEGV}};
+    // SIGABRT for a crash: the fault signals take the same way out.
+    const Way ways[] = {{"^KQ", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGABRT", SIGABRT}};
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         PtySession s;
