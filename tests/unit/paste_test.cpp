@@ -138,6 +138,14 @@ TEST(Paste, IntoAMacroDefinition) {
     EXPECT_EQ("xy|", s.marked());
 }
 
+TEST(Paste, ALineLongerThanTheColumnLimitIsBrokenAsALoadedOneIs) {
+    TextSession s;
+    s.text("|");
+    s.run.platform.paste(std::string(300, 'x'));
+    s.run.resume();
+    EXPECT_EQ(std::string(254, 'x') + "\r" + std::string(46, 'x') + "|", s.marked());
+}
+
 TEST(Paste, WhereNoCommandTakesItIsDropped) {
     TextSession s;
     s.ed().cfg.default_insert = kYes;
@@ -146,6 +154,18 @@ TEST(Paste, WhereNoCommandTakesItIsDropped) {
     s.run.platform.paste("pasted");
     s.keys(" x");
     EXPECT_EQ("abx|", s.marked());
+    EXPECT_EQ(0, s.run.platform.pastes_dropped);
+}
+
+TEST(Paste, WhileAMacroPlaysIsLostWithTheKeysTyped) {
+    TextSession s;
+    s.ed().cfg.default_insert = kYes;
+    s.text("|");
+    s.run.platform.type("\x1bmab\r3");
+    s.run.platform.paste("zz\x0bq");
+    s.keys("!");
+    EXPECT_EQ("ababab|", s.marked());
+    // Dropped at once, so that an ESC typed behind it could stop the macro.
     EXPECT_EQ(0, s.run.platform.pastes_dropped);
 }
 
