@@ -28,7 +28,7 @@ void paste_text(Editor& ed) {
         set_error(ed, error_out_of_memory);
         return;
     }
-    if (last < first) return; // nothing was pasted
+    if (last == uint16_t(first - 1)) return; // nothing was pasted
     // The stored bytes join the text before the cursor, which stays behind them.
     ed.saved_position = f.before_end;
     const uint16_t line_before = f.line_number;
@@ -36,7 +36,7 @@ void paste_text(Editor& ed) {
     count_lines_since(ed);
     for (uint16_t line = line_before; line != f.line_number && row_down(ed);) ++line;
     screen_col_last(ed);
-    f.text_changed = true;
+    mark_text_changed(ed);
     request_redraw(ed, redraw_all);
 }
 
