@@ -2,6 +2,7 @@
 
 #include "editor/core/error_display.h"
 #include "editor/core/keyboard.h"
+#include "editor/files/file_commands.h"
 #include "editor/files/file_io.h"
 #include "editor/screen/screen_update.h"
 #include "editor/text/cursor_state.h"
@@ -15,13 +16,14 @@ void paste_text(Editor& ed) {
     FileState& f = ed.active;
     const uint16_t first = uint16_t(f.before_end + 1);
     uint16_t last = 0;
+    uint64_t changed = 0;
     const LoadResult result =
         free_bytes == 0
             ? LoadResult::memory_full
             : load_bytes(
                   ed,
                   [&](uint8_t* bytes, size_t count) { return long(read_paste(ed, bytes, count)); },
-                  first, free_bytes, last);
+                  first, free_bytes, last, nullptr, &changed);
     // A 1Ah or a full store ends the load before the paste ends: the rest is not text.
     drop_paste(ed);
     if (result != LoadResult::complete) {
@@ -38,6 +40,8 @@ void paste_text(Editor& ed) {
     screen_col_last(ed);
     mark_text_changed(ed);
     request_redraw(ed, redraw_all);
+    // As for ^KR: the user is told, and the text keeps no mark, since its own file is unharmed.
+    if (changed != 0) show_changed_bytes(ed, changed);
 }
 
 } // namespace jex

@@ -16,6 +16,12 @@ bool at(PtySession& s, int row, int col) {
 // Three lines with a tab, a ^K Q and a UTF-8 character: in the text, none of it runs as a key.
 const std::string kPasted = "one\ttwo\r\nthree \x0bQ four\r\nfive caf\xc3\xa9";
 
+// The two bytes of the UTF-8 character lose bit 7, and the user is told; a blank acknowledges.
+void acknowledge_changed_bytes(PtySession& s) {
+    ASSERT_TRUE(s.wait_for_row(1, "[[[ 8-bit or Control Bytes Changed: 2 ]]]")) << s.screen();
+    s.type(" ");
+}
+
 TEST(PasteE2e, IntoTheMiddleOfALineInOverwriteMode) {
     PtySession s;
     s.write_file("notes.txt", "hello world\r\nlast\r\n");
@@ -26,6 +32,7 @@ TEST(PasteE2e, IntoTheMiddleOfALineInOverwriteMode) {
     ASSERT_TRUE(at(s, 1, 5));
 
     s.paste(kPasted);
+    acknowledge_changed_bytes(s);
     ASSERT_TRUE(s.wait_for_row(3, "five cafC) world")) << s.screen();
     EXPECT_EQ(0u, s.row(1).find("helloone")) << s.screen();
     EXPECT_EQ(0u, s.row(2).find("three ")) << s.screen();
@@ -53,6 +60,7 @@ TEST(PasteE2e, InModeAWithANarrowMarginNothingIsWrapped) {
         << s.screen();
 
     s.paste(kPasted + " and a long line after it\r\n");
+    acknowledge_changed_bytes(s);
     ASSERT_TRUE(s.wait_for_row(3, "five cafC) and a long line after it")) << s.screen();
     EXPECT_EQ(0u, s.row(2).find("three ")) << s.screen();
     EXPECT_TRUE(at(s, 4, 0));

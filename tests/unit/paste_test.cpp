@@ -17,6 +17,7 @@ struct PasteCase {
     const char* before;
     std::string pasted;
     const char* after;
+    int changed = 0; // the bytes the load rules changed, told in a notice
     uint8_t mode = 'N';
     bool insert = false;
 };
@@ -26,18 +27,18 @@ TEST(Paste, GoesInAtTheCursorByTheLoadRules) {
         {"lines with a tab and command keys, in overwrite mode", "ab|cd",
          "1\t2\r\nx\x0bqy\x19\r\nz", "ab1\t2\rx\x0bqy\x19\rz|cd"},
         {"the same in insert mode", "ab|cd", "1\t2\r\nx\x0bqy\x19\r\nz",
-         "ab1\t2\rx\x0bqy\x19\rz|cd", 'N', true},
-        {"bit 7 cleared, block markers dropped", "|", "caf\xc3\xa9\x02!", "cafC)!|"},
+         "ab1\t2\rx\x0bqy\x19\rz|cd", 0, 'N', true},
+        {"bit 7 cleared, block markers dropped", "|", "caf\xc3\xa9\x02!", "cafC)!|", 3},
         {"blanks fold into the character before them", "|", "a b  c", "a~b~ c|"},
         {"CR LF, a bare LF and a bare CR each end a line", "|", "a\r\nb\nc\rd\n\ne",
          "a\rb\rc\rd\r\re|"},
         {"a 1Ah ends the paste", "x|y",
          "ab\x1a"
          "cd",
-         "xab|y"},
+         "xab|y", 2},
         {"mode A: word wrap leaves it as it came", "|", "one two three four five six",
-         "one~two~three~four~five~six|", 'A'},
-        {"mode W: soft blanks inside a line are dropped", "|", "x\xa0\xa0y", "xy|", 'W'},
+         "one~two~three~four~five~six|", 0, 'A'},
+        {"mode W: soft blanks inside a line are dropped", "|", "x\xa0\xa0y", "xy|", 0, 'W'},
         {"an empty paste changes nothing", "a|b", "", "a|b"},
     };
     for (const PasteCase& c : cases) {
@@ -48,11 +49,24 @@ TEST(Paste, GoesInAtTheCursorByTheLoadRules) {
         s.file().left_margin = 1;
         s.file().right_margin = 10;
         s.text(c.before);
+        // The message row when the editor first waits; ESC then acknowledges a notice.
+        std::string message;
+        s.run.platform.when_waiting = [&] {
+            if (!message.empty()) return;
+            message = s.row(1);
+            s.run.platform.type("\x1b");
+        };
         s.run.platform.paste(c.pasted);
         s.run.resume();
         EXPECT_EQ(c.after, s.marked());
         EXPECT_EQ(error_none, s.ed().error);
         EXPECT_FALSE(s.run.platform.paste_open);
+        if (c.changed != 0)
+            EXPECT_NE(std::string::npos, message.find("[[[ 8-bit or Control Bytes Changed: " +
+                                                      std::to_string(c.changed) + " ]]]"))
+                << message;
+        else
+            EXPECT_EQ(std::string::npos, message.find("[[[")) << message;
     }
 }
 
