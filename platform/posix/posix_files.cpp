@@ -27,19 +27,21 @@ std::string directory_of(const std::string& path) {
 }
 
 // The file a name stands for: symbolic links are followed, link by link, to the file they
-// point to, which need not exist yet (a dangling link names the file a save creates).
+// point to, which need not exist yet (a dangling link names the file a save creates). Empty
+// when the links lead nowhere: a loop, a chain longer than the system follows, or a link that
+// cannot be read. A save then fails rather than put a file in place of a link.
 std::string resolve_target(const std::string& name) {
     std::string path = name;
-    for (int depth = 0; depth < 40; ++depth) {
+    for (int depth = 0; depth <= 40; ++depth) {
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         char link[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-        if (n <= 0) return path;
+        if (n <= 0) return std::string();
         const std::string to(link, size_t(n));
         path = to[0] == '/' ? to : directory_of(path) + "/" + to;
     }
-    return path;
+    return std::string();
 }
 
 bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count) {
@@ -244,8 +246,12 @@ int PosixFiles::create_for_save(const std::string& name) {
     if (name.empty()) return -1;
     PendingSave save;
     save.target = resolve_target(name);
+    if (save.target.empty()) return -1;
     struct stat st;
     const bool exists = stat(save.target.c_str(), &st) == 0;
+    // Only a file that is not there may be made new; a name that cannot be looked up (a loop
+    // of links in its directories, no permission) is not saved over.
+    if (!exists && errno != ENOENT) return -1;
     if (exists && !S_ISREG(st.st_mode)) return -1;
     // A file we may not write is not replaced behind its back.
     if (exists && access(save.target.c_str(), W_OK) != 0) return -1;

@@ -2,6 +2,12 @@
 // backup; the directory listing shows a name with a control code without sending it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/pty_session.h"
 
@@ -32,6 +38,27 @@ TEST(FilesE2e, SavingKeepsLineEndsPermissionsAndMakesABackup) {
     EXPECT_EQ(0, status.code);
     EXPECT_EQ("Oh, hello\nworld\n", s.read_file("unix.txt"));
     EXPECT_EQ("hello\nworld\n", s.read_file("unix.BAK"));
+}
+
+TEST(FilesE2e, SavingThroughALoopOfLinksFailsAndChangesNothing) {
+    PtySession s;
+    ASSERT_EQ(0, symlink("b.txt", s.path("a.txt").c_str()));
+    ASSERT_EQ(0, symlink("a.txt", s.path("b.txt").c_str()));
+    s.start_jex({"a.txt"});
+    ASSERT_TRUE(s.wait_for_row(0, "a.txt")) << s.screen();
+    s.type("text" + ctrl('K') + "S");
+    ASSERT_TRUE(s.wait_for_text("I/O Error")) << s.screen();
+    s.type(" " + ctrl('K') + "Q" + "Y");
+    EXPECT_TRUE(s.wait_exit().ended);
+    char to[16] = {};
+    EXPECT_GT(readlink(s.path("a.txt").c_str(), to, sizeof to - 1), 0);
+    EXPECT_STREQ("b.txt", to);
+    // Nothing beside the two links: no temporary file, no backup.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(s.directory()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), names);
 }
 
 TEST(FilesE2e, DirectoryListingShowsControlCodesAsHighlightedLetters) {

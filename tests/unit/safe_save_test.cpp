@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/posix/posix_files.h"
@@ -109,6 +111,34 @@ TEST_F(SafeSave, SymbolicLinkIsSavedThrough) {
     ASSERT_TRUE(save("dangling.txt", "made", nullptr));
     EXPECT_TRUE(S_ISLNK(info("dangling.txt").st_mode));
     EXPECT_EQ(read("real/fresh.txt"), "made");
+}
+
+TEST_F(SafeSave, LinksThatLeadNowhereAreNotReplaced) {
+    ASSERT_EQ(symlink("loop-b", "loop-a"), 0);
+    ASSERT_EQ(symlink("loop-a", "loop-b"), 0);
+    ASSERT_EQ(symlink("self", "self"), 0);
+    ASSERT_EQ(symlink("dir-loop", "dir-loop"), 0);
+    std::string chain = "chain-end"; // 60 links in a row: more than the system follows
+    for (int i = 0; i < 60; ++i) {
+        const std::string next = "chain-" + std::to_string(i);
+        ASSERT_EQ(symlink(chain.c_str(), next.c_str()), 0);
+        chain = next;
+    }
+    const auto entries_here = [] {
+        return std::distance(std::filesystem::directory_iterator("."),
+                             std::filesystem::directory_iterator());
+    };
+    const size_t before = entries_here();
+    for (const std::string name : {"loop-a", "self", "dir-loop/notes.txt", chain.c_str()}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(save(name, "new", "notes.BAK"));
+    }
+    EXPECT_EQ(entries_here(), before); // no temporary file, no backup left
+    char to[64] = {};
+    EXPECT_GT(readlink("loop-a", to, sizeof to - 1), 0);
+    EXPECT_STREQ(to, "loop-b");
+    EXPECT_TRUE(S_ISLNK(info("self").st_mode));
+    EXPECT_FALSE(platform.file_exists("chain-end"));
 }
 
 TEST_F(SafeSave, HardLinkedFileIsWrittenInPlace) {
