@@ -176,15 +176,16 @@ bool rewrite_in_place(const FileCalls& calls, int fd, const std::vector<uint8_t>
 } // namespace
 
 int PosixFiles::open_read(const std::string& name) {
-    // Opened without waiting, so that a pipe without a writer reads as empty.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only a regular file is read: a pipe, a terminal or a device could keep the editor
+    // waiting in read() for ever. The open itself never waits (a pipe without a writer would),
+    // and the check is made on what was opened, so that no file swapped in meanwhile slips by.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

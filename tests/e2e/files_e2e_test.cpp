@@ -1,6 +1,8 @@
 // Files with the real program: saving keeps the text's line ends, its permission bits and a
 // backup; the directory listing shows a name with a control code without sending it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,59 @@ TEST(FilesE2e, SavingThroughALoopOfLinksFailsAndChangesNothing) {
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), names);
+}
+
+// A pipe whose writer never writes, held open by the test, with a few bytes waiting in it.
+struct HeldPipe {
+    int fd = -1;
+    explicit HeldPipe(const std::string& path) {
+        if (mkfifo(path.c_str(), 0600) == 0) fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0 && write(fd, "data", 4) != 4) fd = -1;
+    }
+    ~HeldPipe() {
+        if (fd >= 0) close(fd);
+    }
+    // What is still waiting in the pipe: nothing was taken from it.
+    std::string waiting() const {
+        char bytes[16] = {};
+        const ssize_t n = read(fd, bytes, sizeof bytes);
+        return n > 0 ? std::string(bytes, size_t(n)) : "";
+    }
+};
+
+TEST(FilesE2e, APipeNamedAtStartUpIsNotReadAndTheEditorAnswersSignals) {
+    PtySession s;
+    HeldPipe pipe(s.path("pipe"));
+    ASSERT_GE(pipe.fd, 0);
+    s.start_jex({"pipe"});
+    ASSERT_TRUE(s.wait_until([&] { return !s.row(0).empty(); })) << s.screen();
+    s.send_signal(SIGTERM);
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended) << "the editor waits on the pipe";
+    EXPECT_EQ(SIGTERM, st.signal);
+    EXPECT_EQ("data", pipe.waiting());
+}
+
+TEST(FilesE2e, ReadingInAPipeOrATerminalIsRefused) {
+    PtySession s;
+    HeldPipe pipe(s.path("pipe"));
+    ASSERT_GE(pipe.fd, 0);
+    s.write_file("notes.txt", "kept\n");
+    s.start_jex({"notes.txt"});
+    ASSERT_TRUE(s.wait_for_row(1, "kept")) << s.screen();
+    for (const char* name : {"pipe", "/dev/tty"}) {
+        SCOPED_TRACE(name);
+        s.type(ctrl('K') + "R" + name + "\r");
+        ASSERT_TRUE(s.wait_for_text("I/O Error")) << s.screen();
+        s.type(" ");
+        ASSERT_TRUE(s.wait_until([&] { return s.screen().find("I/O Error") == std::string::npos; }))
+            << s.screen();
+    }
+    // The keys still reach the editor, not a read of the terminal as a file.
+    s.type(ctrl('V') + "Still " + ctrl('K') + "X"); // insert mode on
+    ASSERT_TRUE(s.wait_exit().ended) << s.screen();
+    EXPECT_EQ("Still kept\n", s.read_file("notes.txt"));
+    EXPECT_EQ("data", pipe.waiting());
 }
 
 TEST(FilesE2e, DirectoryListingShowsControlCodesAsHighlightedLetters) {
