@@ -44,12 +44,13 @@ LoadResult read_whole_file(int fd, size_t expected_size, std::vector<uint8_t>& i
 } // namespace
 
 LoadResult load_executable(const std::string& name, std::vector<uint8_t>& image) {
-    const int fd = ::open(name.c_str(), O_RDONLY);
-    if (fd < 0) return LoadResult::not_found;
+    // A file that is there but cannot be read, or is not a regular file, is a read error.
+    bool missing = false;
+    const int fd = open_regular_file(name, missing);
+    if (fd < 0) return missing ? LoadResult::not_found : LoadResult::read_error;
     struct stat status {};
     LoadResult result = LoadResult::read_error;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-        result = read_whole_file(fd, size_t(status.st_size), image);
+    if (::fstat(fd, &status) == 0) result = read_whole_file(fd, size_t(status.st_size), image);
     ::close(fd);
     if (result == LoadResult::loaded && image.size() < sizeof(ConfigBlock))
         result = LoadResult::read_error;

@@ -12,8 +12,9 @@ namespace jex::setup {
 
 enum class LoadResult { loaded, memory_error, not_found, read_error };
 
-// Reads the whole file into `image`. A file that is not a regular file, cannot be read to its
-// end, or is shorter than one settings block is a read error.
+// Reads the whole file into `image`. No file under the name is not_found; a file that may not
+// be read, is not a regular file, cannot be read to its end, or is shorter than one settings
+// block is a read error.
 LoadResult load_executable(const std::string& name, std::vector<uint8_t>& image);
 
 // The first position at which the signature and version bytes start a whole block inside the

@@ -46,7 +46,7 @@ mode_t new_file_mode() {
 
 bool write_directly(const FileCalls& calls, const std::string& name, const uint8_t* bytes,
                     size_t count) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     const bool written = write_all(calls, fd, bytes, count);
     return ::close(fd) == 0 && written;
@@ -61,8 +61,24 @@ void flush_directory(const std::string& directory) {
 
 } // namespace
 
+int open_regular_file(const std::string& name, bool& missing) {
+    missing = false;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = name.empty() || errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, size_t capacity) {
-    const int fd = ::open(name.c_str(), O_RDONLY);
+    bool missing = false;
+    const int fd = open_regular_file(name, missing);
     if (fd < 0) return std::nullopt;
     size_t done = 0;
     bool failed = false;
@@ -85,6 +101,8 @@ bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t cou
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return write_directly(calls, target, bytes, count);
+    // A read-only file is kept as it is, as the editor keeps a read-only text's file.
+    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
 
     const std::string directory = directory_of(target);
     std::string temporary = directory + "/.jexsetup-XXXXXX";

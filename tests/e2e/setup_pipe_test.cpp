@@ -116,5 +116,59 @@ TEST_F(SetupPipe, TheEndOfInputAbortsAndWritesNothing) {
     EXPECT_EQ(read_bytes(copy), original);
 }
 
+// The program run as a user without privileges: root may read and write any file, so a test
+// of permissions run as root gives the files to that user and drops root first.
+constexpr uid_t kNobody = 65534;
+std::vector<std::string> unprivileged(const std::vector<std::string>& args) {
+    if (geteuid() != 0) return args;
+    std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+TEST_F(SetupPipe, AnExecutableThatMayNotBeReadOrWrittenIsRefused) {
+    if (geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+    // The directory is the user's own: a refused write is the file's permission, not the
+    // directory's.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(copy.c_str(), kNobody, kNobody), 0);
+    }
+
+    ASSERT_EQ(chmod(copy.c_str(), 0200), 0);
+    const Finished unreadable = run(unprivileged({JEXSETUP_BINARY, copy.string()}), "S", dir);
+    EXPECT_TRUE(unreadable.output.ends_with("\r\n* read error *\r\n\r\n")) << unreadable.output;
+
+    ASSERT_EQ(chmod(copy.c_str(), 0444), 0);
+    const Finished read_only = run(unprivileged({JEXSETUP_BINARY, copy.string()}), "RY\x1bS", dir);
+    EXPECT_TRUE(read_only.output.ends_with("Choose option or <H>elp: * write error *\r\n\r\n"))
+        << read_only.output;
+    EXPECT_EQ(read_bytes(copy), original);
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms(0444));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
+        << "a temporary file was left beside jex, stdin and stdout";
+}
+
+// A pipe with nobody at its other end, named as the executable, as a printer file to read and
+// as a key file to write: each is refused at once, never waited on.
+TEST_F(SetupPipe, APipeIsRefusedWithoutWaitingForItsOtherEnd) {
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const Finished exe = run({JEXSETUP_BINARY, pipe.string()}, "S", dir);
+    EXPECT_TRUE(exe.output.ends_with("\r\n* read error *\r\n\r\n")) << exe.output;
+
+    const Finished files =
+        run({JEXSETUP_BINARY, copy.string()},
+            "PR" + pipe.string() + "\r\x1bKW" + pipe.string() + "\r\r\x1b\x03", dir);
+    const std::string refused = "[Reading file...]\r\n * version or I/O error *\r\n";
+    EXPECT_NE(files.output.find(refused), std::string::npos) << files.output;
+    EXPECT_NE(files.output.find("[Writing file...]\r\n * version or I/O error *\r\n"),
+              std::string::npos)
+        << files.output;
+    EXPECT_TRUE(files.output.ends_with(" * Aborted *\r\n")) << files.output;
+    EXPECT_EQ(read_bytes(copy), original);
+}
+
 } // namespace
 } // namespace jex::e2e

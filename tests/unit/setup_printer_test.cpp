@@ -1,5 +1,6 @@
 // The printer installation page of JEXSETUP and its JXP files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -113,13 +114,20 @@ TEST(SetupPrinter, BadFilesAreRefusedAndChangeNothing) {
     Bytes too_short = {0x01, 0x10};
     too_short.resize(239, 0x41);
     write_file(tmp.path("short.jxp"), too_short);
-    for (const std::string name : {"keys.jxk", "short.jxp", "missing.jxp"}) {
+    // A pipe without a writer (whose open would wait for one) and a device are refused.
+    ASSERT_EQ(mkfifo(tmp.path("pipe.jxp").c_str(), 0600), 0);
+    for (const std::string name : {"keys.jxk", "short.jxp", "missing.jxp", "pipe.jxp"}) {
         const PrinterRun run = run_printer_page("R" + tmp.path(name) + "\r");
         EXPECT_TRUE(run.shown.ends_with("[Reading file...]\n" + kFileError)) << name;
         EXPECT_EQ(block_bytes(run.block), block_bytes(shipped_block())) << name;
     }
-    const PrinterRun unwritable = run_printer_page("W" + tmp.path("no/such/dir.jxp") + "\r");
-    EXPECT_TRUE(unwritable.shown.ends_with("[Writing file...]\n" + kFileError));
+    const PrinterRun device = run_printer_page("R/dev/zero\r");
+    EXPECT_TRUE(device.shown.ends_with("[Reading file...]\n" + kFileError));
+    // Writing: a pipe without a reader fails at once instead of waiting for one.
+    for (const std::string name : {"no/such/dir.jxp", "pipe.jxp"}) {
+        const PrinterRun unwritable = run_printer_page("W" + tmp.path(name) + "\r");
+        EXPECT_TRUE(unwritable.shown.ends_with("[Writing file...]\n" + kFileError)) << name;
+    }
     // An empty name goes back at once.
     for (const char* keys : {"R\r", "W\r"}) {
         const PrinterRun run = run_printer_page(keys);

@@ -46,6 +46,7 @@ TEST(SetupStart, FailuresEndWithTheirMessageAndExitCodeOne) {
     const Bytes block = block_bytes(shipped_block());
     std::copy(block.begin(), block.begin() + 1334, near_end.end() - 1334);
     write_file(tmp.path("near_end"), near_end);
+    ASSERT_EQ(mkfifo(tmp.path("pipe").c_str(), 0600), 0); // no writer: an open would wait
 
     struct Case {
         std::string name;
@@ -54,6 +55,8 @@ TEST(SetupStart, FailuresEndWithTheirMessageAndExitCodeOne) {
         {"", "* not found *"},
         {tmp.path("missing"), "* not found *"},
         {tmp.path("a_directory"), "* read error *"},
+        {tmp.path("pipe"), "* read error *"},
+        {"/dev/zero", "* read error *"},
         {tmp.path("short"), "* read error *"},
         {tmp.path("no_signature"), "* version error *"},
         {tmp.path("other_version"), "* version error *"},
