@@ -70,12 +70,22 @@ void put_after_empty_line(Console& console, const char* text) {
 }
 
 void show_char(Console& console, uint8_t c) {
-    if (c < 0x20) {
+    // A byte with bit 7 (a 9Bh is a command to many terminals) as "M-" and its lower seven bits.
+    if (c >= 0x80) {
+        put_char(console, 'M');
+        put_char(console, '-');
+        c = uint8_t(c & 0x7F);
+    }
+    if (c < 0x20 || c == kDelete) {
         put_char(console, '^');
-        put_char(console, uint8_t(c + 0x40));
+        put_char(console, uint8_t(c ^ 0x40));
     } else {
         put_char(console, c);
     }
+}
+
+int shown_width(uint8_t c) {
+    return (c >= 0x80 ? 2 : 0) + ((c & 0x7F) < 0x20 || (c & 0x7F) == kDelete ? 2 : 1);
 }
 
 void show_hex_byte(Console& console, uint8_t value) {

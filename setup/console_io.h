@@ -36,8 +36,12 @@ void put_new_line(Console& console);
 void put_on_new_line(Console& console, const char* text);
 // A new line, an empty line, then the text: the start of a page or of a file dialogue.
 void put_after_empty_line(Console& console, const char* text);
-// A code below 20h as "^" and the code plus 40h; anything else as it is.
+// A code below 20h as "^" and the code plus 40h, DEL (7Fh) as "^?"; a code of 80h and above as
+// "M-" and the form of its lower seven bits (81h "M-^A", C1h "M-A"); anything else as it is.
+// No byte reaches the terminal as a control code of its own.
 void show_char(Console& console, uint8_t c);
+// How many characters show_char shows for `c`.
+int shown_width(uint8_t c);
 void show_hex_byte(Console& console, uint8_t value);
 void show_decimal_byte(Console& console, uint8_t value);
 

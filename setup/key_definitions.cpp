@@ -16,7 +16,7 @@ constexpr uint8_t kFlagBit = 0x80;
 
 // Takes back the echo of a key: one character, or two for a control code shown as ^ and a letter.
 void erase_echo(Console& console, uint8_t key) {
-    const int width = key < 0x20 ? 2 : 1;
+    const int width = shown_width(key);
     for (int i = 0; i < width; ++i) {
         put_char(console, kBackspace);
         put_char(console, ' ');

@@ -109,6 +109,11 @@ TEST(SetupDataEntry, TextStrings) {
          text("ABCDEFGHIJKLMNOP"), "Teletype         :ABCDEFGHIJKLMNOP", 1},
         {"a control key starts over", text16, teletype, "ab\x1b\r", teletype,
          "Teletype         :AB^[" + kWrong},
+        // Bytes from 80h, stored (from a printer file) or typed, never reach the terminal.
+        {"bytes from 80h shown safely", text16,
+         text("\x9b"
+              "2J\xe9t\xc3\xa9         "),
+         "\xc3\xa9\r", text("\xc3\xa9              "), "M-^[2JM-itM-CM-)          :M-CM-)"},
     });
 }
 
@@ -162,13 +167,14 @@ TEST(SetupDataEntry, ByteStrings) {
 
 TEST(SetupConsole, ShowPrimitives) {
     MemoryConsole console;
-    for (uint8_t c : {0x01, 0x0D, 0x1F, 0x20, 0x41}) setup::show_char(console, c);
+    for (uint8_t c : {0x01, 0x0D, 0x1F, 0x20, 0x41, 0x7F, 0x80, 0x9B, 0xC1, 0xFF})
+        setup::show_char(console, c);
     for (uint8_t v : {0x00, 0x0A, 0xFF}) setup::show_hex_byte(console, v);
     for (uint8_t v : {0, 7, 10, 100, 255}) {
         setup::show_decimal_byte(console, v);
         setup::put_char(console, ',');
     }
-    EXPECT_EQ(console.output, "^A^M^_ A000AFF0,7,10,100,255,");
+    EXPECT_EQ(console.output, "^A^M^_ A^?M-^@M-^[M-AM-^?000AFF0,7,10,100,255,");
 }
 
 TEST(SetupConsole, KeysDropExtendedKeysAndAbortOnControlCOrEndOfInput) {
