@@ -12,6 +12,9 @@
 
 namespace jex {
 
+// The longest name of one directory entry, in bytes.
+constexpr size_t kNameMax = 255;
+
 // Video memory of the emulated adapter: a whole 64 KB segment, so that any 16-bit cell offset
 // the editor computes stays inside it. Cell (row, col) is at 2 * (row * columns + col).
 constexpr size_t kVideoMemorySize = 65536;
@@ -131,6 +134,10 @@ public:
     // owner only and written in place; commit_save (without a backup) flushes and closes it,
     // abandon_save removes it. -1 when the name is taken or the file cannot be made.
     virtual int create_exclusive(const std::string& name) = 0;
+    // Where an emergency file goes when neither its text's own directory nor the start
+    // directory takes it, in the order tried: the user's home directory, then the directory
+    // for temporary files.
+    virtual std::vector<std::string> emergency_directories() = 0;
 
     // Date and time (local).
     virtual DateTime now() = 0;

@@ -8,13 +8,17 @@
 
 namespace jex {
 
-// The names an emergency file of the text `file_name` is tried under, by attempt 0, 1, 2, ...:
-// NAME.SAV, NAME.1.SAV, NAME.2.SAV beside the file, JEX.SAV and so on for an unnamed text.
-std::string emergency_name(const std::string& file_name, int attempt);
+// The names an emergency file for `path` is tried under, by attempt 0, 1, 2, ...: PATH.SAV,
+// PATH.1.SAV, PATH.2.SAV. A last path element with no room for the suffix within kNameMax
+// bytes is cut to the start that leaves room.
+std::string emergency_name(const std::string& path, int attempt);
 
 // Writes each open text that is not empty to a new emergency file (never over an existing
-// file, readable by its owner only), in the text's mode and line ends. A text whose own
-// directory takes no new file is written in the start directory instead.
+// file nor through a link, readable by its owner only), in the text's mode and line ends:
+// NAME.SAV beside its file (JEX.SAV in the start directory for an unnamed text). Where that
+// file cannot be made or written whole (a directory that takes no new file, a full disk), the
+// same name is tried in the start directory, then in the home directory, then in the
+// directory for temporary files.
 void emergency_save(Editor& ed);
 
 // The session is ending: emergency_save, then the terminal is given back and the editor ends.

@@ -36,6 +36,9 @@ class PosixFileServices : public Platform {
     }
     void abandon_save(int handle) override { files_.abandon_save(handle); }
     int create_exclusive(const std::string& name) override { return files_.create_exclusive(name); }
+    std::vector<std::string> emergency_directories() override {
+        return files_.emergency_directories();
+    }
 
   protected:
     PosixFiles files_;

@@ -371,4 +371,12 @@ int PosixFiles::create_exclusive(const std::string& name) {
     return fd;
 }
 
+std::vector<std::string> PosixFiles::emergency_directories() {
+    std::vector<std::string> directories;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') directories.push_back(home);
+    directories.push_back("/tmp");
+    return directories;
+}
+
 } // namespace jex

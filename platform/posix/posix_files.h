@@ -30,6 +30,8 @@ class PosixFiles {
     void abandon_save(int handle);
     // See Platform::create_exclusive.
     int create_exclusive(const std::string& name);
+    // $HOME (when set) and /tmp.
+    std::vector<std::string> emergency_directories();
 
     // The calls that write, flush and rename; tests replace some to make them fail.
     FileCalls calls;

@@ -28,6 +28,13 @@ size_t write_allowance(FaultPlan& plan, size_t count) {
 
 } // namespace
 
+bool FaultPlan::refuses_new_file(const std::string& name) const {
+    const auto slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : name.substr(0, slash);
+    return std::find(no_new_files_in.begin(), no_new_files_in.end(), directory) !=
+           no_new_files_in.end();
+}
+
 FileCalls calls_with_faults(FaultPlan& plan) {
     FileCalls calls;
     calls.make_temporary = [&plan](char* pattern) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/posix/file_calls.h"
 
@@ -16,6 +17,11 @@ struct FaultPlan {
     bool fail_create = false;        // the file to save cannot be created
     bool fail_fsync = false;         // every flush fails (EIO)
     std::string fail_rename_to = ""; // renames onto a name whose last element is this fail
+    // Directories, as a name gives them ("" for a bare name), in which no emergency file can
+    // be made: as if they could not be written, for root as well.
+    std::vector<std::string> no_new_files_in = {};
+
+    bool refuses_new_file(const std::string& name) const;
 };
 
 // The system calls, failing as `plan` says; the plan must outlive them.

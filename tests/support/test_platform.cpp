@@ -25,6 +25,7 @@ TestPlatform::TestPlatform(uint8_t columns, uint8_t rows)
     const char* made = mkdtemp(pattern);
     directory = made != nullptr ? made : "/tmp";
     if (chdir(directory.c_str()) != 0) directory = previous_directory_;
+    emergency_places = {directory + "/home", directory + "/tmp"};
 }
 
 TestPlatform::~TestPlatform() {

@@ -127,8 +127,13 @@ public:
         return faults.fail_create ? -1 : files_.create_for_save(name);
     }
     int create_exclusive(const std::string& name) override {
-        return faults.fail_create ? -1 : files_.create_exclusive(name);
+        return faults.fail_create || faults.refuses_new_file(name) ? -1
+                                                                   : files_.create_exclusive(name);
     }
+    // The home and temporary directories of the emergency save: "home" and "tmp" in the
+    // temporary directory (not made; a test makes those it wants).
+    std::vector<std::string> emergency_places;
+    std::vector<std::string> emergency_directories() override { return emergency_places; }
 
     FaultPlan faults; // met by the file services' system calls
 

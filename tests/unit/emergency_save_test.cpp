@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/editor_harness.h"
 
@@ -98,6 +100,80 @@ TEST(EmergencySave, AFileWhoseDirectoryTakesNoFileIsSavedInTheStartDirectory) {
     EditorRun run;
     run_until_hangup(run, "no-such-dir/notes.txt", "kept");
     EXPECT_EQ(run.platform.read_file("notes.txt.SAV"), "kept");
+}
+
+// Where no file can be made, the next place is tried: the start directory, then the home
+// directory, then the directory for temporary files.
+TEST(EmergencySave, EachPlaceThatTakesNoFileGivesWayToTheNext) {
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::vector<std::string> refusing; // directories that take no new file
+        bool home_exists;
+        std::string sav;
+    };
+    const Case cases[] = {
+        {"its own directory", "sub/notes.txt", {}, true, "sub/notes.txt.SAV"},
+        {"the start directory", "sub/notes.txt", {"sub"}, true, "notes.txt.SAV"},
+        {"the home directory", "sub/notes.txt", {"sub", ""}, true, "home/notes.txt.SAV"},
+        {"the temporary directory", "sub/notes.txt", {"sub", ""}, false, "tmp/notes.txt.SAV"},
+        {"unnamed, at home", "", {""}, true, "home/JEX.SAV"},
+        {"a bare name, at home", "notes.txt", {""}, true, "home/notes.txt.SAV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRun run;
+        ASSERT_EQ(mkdir("sub", 0755), 0);
+        ASSERT_EQ(mkdir("tmp", 0755), 0);
+        if (c.home_exists) {
+            ASSERT_EQ(mkdir("home", 0755), 0);
+        }
+        run.platform.faults.no_new_files_in = c.refusing;
+        run_until_hangup(run, c.tail, "text");
+        EXPECT_EQ(run.platform.read_file(c.sav), "text");
+        EXPECT_EQ(permissions(c.sav), 0600u);
+        size_t saved = 0;
+        for (const char* dir : {".", "sub", "home", "tmp"}) {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+                saved += e.path().string().ends_with(".SAV");
+        }
+        EXPECT_EQ(saved, 1u); // one file, in the first place that took it
+    }
+}
+
+// A name with no room for ".SAV" (a directory entry holds at most 255 bytes) keeps its start.
+TEST(EmergencySave, ANameWithNoRoomForTheSuffixIsShortened) {
+    const std::string e_acute = "\xc3\xa9";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string sav;
+    };
+    const Case cases[] = {
+        {"251 bytes: room", std::string(251, 'a'), std::string(251, 'a') + ".SAV"},
+        {"252 bytes", std::string(252, 'a'), std::string(251, 'a') + ".SAV"},
+        {"255 bytes", std::string(254, 'a') + "b", std::string(251, 'a') + ".SAV"},
+        {"a character is not cut in two", std::string(250, 'a') + e_acute + "b",
+         std::string(250, 'a') + ".SAV"},
+        {"in a directory", "sub/" + std::string(255, 'c'), "sub/" + std::string(251, 'c') + ".SAV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRun run;
+        ASSERT_EQ(mkdir("sub", 0755), 0);
+        run.platform.write_file(c.name, "old\n");
+        run_until_hangup(run, c.name, "N");
+        EXPECT_EQ(run.platform.read_file(c.sav), "Nld\n");
+        EXPECT_EQ(run.platform.read_file(c.name), "old\n");
+    }
+    // The next free name is shortened to fit as well.
+    EditorRun run;
+    const std::string name(255, 'a');
+    run.platform.write_file(std::string(251, 'a') + ".SAV", "older");
+    run_until_hangup(run, name, "x");
+    EXPECT_EQ(run.platform.read_file(std::string(251, 'a') + ".SAV"), "older");
+    EXPECT_EQ(run.platform.read_file(std::string(249, 'a') + ".1.SAV"), "x");
 }
 
 TEST(EmergencySave, AFileThatCannotBeWrittenWholeIsRemovedAndTheTextGoesElsewhere) {
