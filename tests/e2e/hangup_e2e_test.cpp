@@ -8,6 +8,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "tests/e2e/pty_session.h"
 
 namespace jex::e2e {
@@ -46,6 +51,76 @@ TEST(HangupE2e, SignalsWriteEveryTextToASavFileAndEndByTheSignal) {
         EXPECT_EQ("Jello\r\n\x1a", s.read_file("notes.txt.1.SAV"));
         EXPECT_EQ(0600u, permissions(s.path("notes.txt.1.SAV")));
         EXPECT_EQ("unsaved", s.read_file("JEX.SAV"));
+    }
+}
+
+TEST(HangupE2e, ANameWithNoRoomForTheSuffixIsShortened) {
+    PtySession s;
+    const std::string name = std::string(250, 'n') + ".txt"; // 254 bytes
+    s.write_file(name, "hello\n");
+    s.start_jex({name});
+    ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+    s.type("J");
+    ASSERT_TRUE(s.wait_for_row(1, "Jello")) << s.screen();
+    s.send_signal(SIGHUP);
+    ASSERT_TRUE(s.wait_exit().ended);
+    const std::string sav = name.substr(0, 251) + ".SAV";
+    EXPECT_EQ("Jello\n", s.read_file(sav));
+    EXPECT_EQ(0600u, permissions(s.path(sav)));
+    EXPECT_EQ("hello\n", s.read_file(name));
+}
+
+// The editor runs as a user who may not write the directory it edits in, only the
+// subdirectories named: root can write any directory, so a test run as root drops to an
+// unprivileged user and gives them those; anyone else finds the directory read-only.
+class UnwritableDirectory {
+  public:
+    UnwritableDirectory(PtySession& s, const std::vector<std::string>& writable) : s_(s) {
+        constexpr uid_t kNobody = 65534;
+        for (const std::string& name : writable) {
+            mkdir(s.path(name).c_str(), 0700);
+            if (geteuid() == 0 && chown(s.path(name).c_str(), kNobody, kNobody) != 0)
+                ADD_FAILURE() << "cannot give " << name << " away";
+        }
+        chmod(s.directory().c_str(), geteuid() == 0 ? 0755 : 0555);
+    }
+    ~UnwritableDirectory() { chmod(s_.directory().c_str(), 0700); }
+    void start_jex(const std::vector<std::string>& args) {
+        if (geteuid() != 0) return s_.start_jex(args);
+        std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                        JEX_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        s_.start("/usr/bin/setpriv", all);
+    }
+
+  private:
+    PtySession& s_;
+};
+
+TEST(HangupE2e, ADirectoryThatTakesNoFileGivesWayToHomeThenTmp) {
+    const std::string name = "jex-e2e-" + std::to_string(getpid()) + "-notes.txt";
+    const std::string in_tmp = "/tmp/" + name + ".SAV";
+    for (const bool home_writable : {true, false}) {
+        SCOPED_TRACE(home_writable ? "home" : "/tmp");
+        PtySession s;
+        s.write_file(name, "hello\n");
+        UnwritableDirectory dir(s, {"home"});
+        const std::string home = s.path(home_writable ? "home" : "no-home");
+        s.set_env("HOME", home);
+        dir.start_jex({name});
+        ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+        s.type("J");
+        ASSERT_TRUE(s.wait_for_row(1, "Jello")) << s.screen();
+        s.send_signal(SIGHUP);
+        const ExitStatus st = s.wait_exit();
+        ASSERT_TRUE(st.ended) << s.screen();
+        EXPECT_EQ(SIGHUP, st.signal);
+        EXPECT_FALSE(s.file_exists(name + ".SAV"));
+        const std::string sav = home_writable ? home + "/" + name + ".SAV" : in_tmp;
+        std::ifstream in(sav, std::ios::binary);
+        EXPECT_EQ("Jello\n", std::string(std::istreambuf_iterator<char>(in), {})) << sav;
+        EXPECT_EQ(0600u, permissions(sav));
+        unlink(in_tmp.c_str());
     }
 }
 
