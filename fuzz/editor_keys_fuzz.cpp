@@ -1,7 +1,8 @@
 // The editor fed random keys on a random text, on screens and text stores of random size and
 // with random stored macro keys: the buffers' invariants hold at every key poll, and the cursor
-// state is exact before every command. Keys that would erase a file, print, run the shell or
-// end the editor are left out, and the files stay in the platform's own directory.
+// state is exact before every command. Keys that would erase a file, run the shell or end the
+// editor are left out, the files stay in the platform's own directory, and the printer keeps
+// nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((shape & 0x40) != 0) options.macro_area = in.bytes(1024);
     const std::string text = in.bytes(in.number(4095));
 
-    jex::fuzz::KeyFilter filter;
+    jex::fuzz::KeyFilter filter(false, true);
     std::vector<uint8_t> keys;
     while (!in.empty() && keys.size() < kMaxKeys)
         keys.push_back(filter.pass(jex::fuzz::key_of_byte(in.byte())));

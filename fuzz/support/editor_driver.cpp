@@ -56,6 +56,12 @@ bool SandboxPlatform::wait_for_input(int timeout_ms) {
     return TestPlatform::wait_for_input(timeout_ms);
 }
 
+bool SandboxPlatform::printer_write(const uint8_t*, size_t count) {
+    if (!printer_open || long(count) > printer_room) return false;
+    printer_room -= long(count);
+    return true;
+}
+
 int SandboxPlatform::open_read(const std::string& name) {
     return outside(name) ? -1 : TestPlatform::open_read(name);
 }
@@ -78,11 +84,15 @@ uint8_t KeyFilter::pass(uint8_t key) {
     const bool after_alt = previous_ == kEsc && before_previous_ == kEsc;
     const bool after_esc = previous_ == kEsc && !after_alt;
     const uint8_t c = control_of(key);
+    // The prefix tables take a control code, or a letter (and @ [ \ ] ^ _) as its control code;
+    // a digit after ESC plays a stored key.
+    const uint8_t upper = key >= 'a' && key <= 'z' ? uint8_t(key - 0x20) : key;
+    const bool folds = key < 0x20 || (upper >= 0x40 && upper <= 0x5F);
     // ^KE erase, ^KP print, ^KQ quit, ^KX save and exit; ESC and a key the ESC table lacks
     // goes to the ^K table.
-    const bool k_command = key < 0x80 && (c == 0x05 || c == 0x10 || c == 0x11 || c == 0x18 ||
-                                          (keep_text_ && (c == 0x0C || c == 0x0E)));
-    const bool shell = key == kAltS || (after_alt && key < 0x80 && c == 0x13);
+    const bool k_command = folds && (c == 0x05 || (!print_ && c == 0x10) || c == 0x11 ||
+                                     c == 0x18 || (keep_text_ && (c == 0x0C || c == 0x0E)));
+    const bool shell = key == kAltS || (after_alt && folds && c == 0x13);
     uint8_t passed = key;
     if (shell || ((after_k || after_esc) && k_command)) passed = kHarmless;
     before_previous_ = previous_;

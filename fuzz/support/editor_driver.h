@@ -27,8 +27,13 @@ class SandboxPlatform : public test::TestPlatform {
     std::function<bool()> refill;
     long polls_left_after_script = 10000;
 
+    // The printer takes this many more bytes and then fails, as one that went away: a print
+    // of 255 copies ends soon, and nothing printed is kept.
+    long printer_room = 1 << 19;
+
     bool console_poll(uint8_t& byte) override;
     bool wait_for_input(int timeout_ms) override;
+    bool printer_write(const uint8_t* bytes, size_t count) override;
 
     int open_read(const std::string& name) override;
     bool remove_file(const std::string& name) override;
@@ -56,12 +61,15 @@ struct DriverOptions {
 class KeyFilter {
   public:
     // With `keep_text`, also the commands that put another text in the text's place (^KL) or
-    // rename it (^KN).
-    explicit KeyFilter(bool keep_text = false) : keep_text_(keep_text) {}
+    // rename it (^KN). With `print`, the print command is let through (the sandbox's printer
+    // keeps nothing).
+    explicit KeyFilter(bool keep_text = false, bool print = false)
+        : keep_text_(keep_text), print_(print) {}
     uint8_t pass(uint8_t key);
 
   private:
     bool keep_text_;
+    bool print_;
     uint8_t previous_ = 0;
     uint8_t before_previous_ = 0;
 };

@@ -14,8 +14,10 @@
 
 namespace jex::test {
 
-TempDir::TempDir() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/jexsetup-test-XXXXXX";
+TempDir::TempDir(const std::string& parent) {
+    const std::string base =
+        parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
+    std::string pattern = base + "/jexsetup-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temporary directory";
     dir_ = pattern;
 }

@@ -14,7 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 class TempDir {
   public:
-    TempDir();
+    // In `parent`, or in the system's directory for temporary files.
+    explicit TempDir(const std::string& parent = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
