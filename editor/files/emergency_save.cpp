@@ -71,10 +71,10 @@ std::vector<std::string> emergency_places(Editor& ed, const std::string& file_na
     return places;
 }
 
-// The active text's emergency file.
+// The active text's emergency file, when it has changes that are not in its file.
 void save_active_text(Editor& ed) {
     FileState& f = ed.active;
-    if (f.text() == nullptr) return;
+    if (f.text() == nullptr || !f.text_changed) return;
     // The whole text after the cursor, as ^KS has it; the editor ends, so it stays there.
     move_cursor_back_to(ed, f.text_start);
     const uint16_t count = count_after(ed);

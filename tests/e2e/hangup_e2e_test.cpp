@@ -144,38 +144,51 @@ TEST(HangupE2e, ASignalDuringTheShellIsObeyedWhenTheShellEnds) {
 }
 
 // Input that ends (a terminal gone, or a file at its end) ends the editor the same way: it
-// neither spins nor waits.
-TEST(HangupE2e, TheEndOfInputEndsTheEditorWithItsTextSaved) {
-    PtySession s; // for its directory only
-    s.write_file("notes.txt", "kept\n");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        if (chdir(s.directory().c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        execl(JEX_BINARY, JEX_BINARY, "notes.txt", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 500 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0) {
-            const timespec ms10{0, 10000000};
-            nanosleep(&ms10, nullptr);
+// neither spins nor waits. A text without changes is in its file already: it gets no .SAV.
+TEST(HangupE2e, TheEndOfInputEndsTheEditorWithItsChangesSaved) {
+    struct Case {
+        const char* keys; // the whole input
+        const char* sav;  // nullptr: no emergency file
+    } const cases[] = {{"", nullptr}, {"X", "Xept\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        PtySession s; // for its directory only
+        s.write_file("notes.txt", "kept\n");
+        s.write_file("keys", c.keys);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null_fd = open("/dev/null", O_RDWR);
+            const int keys_fd = open(s.path("keys").c_str(), O_RDONLY);
+            dup2(keys_fd, 0);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            if (chdir(s.directory().c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            execl(JEX_BINARY, JEX_BINARY, "notes.txt", static_cast<char*>(nullptr));
+            _exit(127);
         }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 500 && done == 0; ++i) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0) {
+                const timespec ms10{0, 10000000};
+                nanosleep(&ms10, nullptr);
+            }
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the editor did not end when its input ended";
+        }
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ("kept\n", s.read_file("notes.txt"));
+        if (c.sav == nullptr)
+            EXPECT_FALSE(s.file_exists("notes.txt.SAV"));
+        else
+            EXPECT_EQ(c.sav, s.read_file("notes.txt.SAV"));
     }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the editor did not end when its input ended";
-    }
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ("kept\n", s.read_file("notes.txt.SAV"));
 }
 
 } // namespace

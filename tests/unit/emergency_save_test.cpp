@@ -88,6 +88,38 @@ TEST(EmergencySave, UnnamedTextsGoToJexSavAndEmptyTextsNowhere) {
     }
 }
 
+// A text without changes since it was loaded or saved whole is in its file already.
+TEST(EmergencySave, OnlyTextsWithChangesAreSaved) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* main_sav;   // main.txt.SAV afterwards; nullptr: none
+        const char* second_sav; // second.txt.SAV afterwards
+    };
+    const Case cases[] = {
+        {"moved through only", ctrl('X') + ctrl('D') + ctrl('E'), nullptr, nullptr},
+        {"saved after the change", "M" + ctrl('K') + "S", nullptr, nullptr},
+        {"changed after the save", "M" + ctrl('K') + "SX", "MXin\n", nullptr},
+        {"the second text unchanged", "M" + kAltF + "second.txt\r", "Main\n", nullptr},
+        {"only the second text changed", kAltF + "second.txt\rS", nullptr, "Second\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRun run;
+        run.platform.write_file("main.txt", "main\n");
+        run.platform.write_file("second.txt", "second\n");
+        run_until_hangup(run, "main.txt", c.keys);
+        for (const auto& [name, sav] :
+             {std::pair{"main.txt.SAV", c.main_sav}, std::pair{"second.txt.SAV", c.second_sav}}) {
+            if (sav == nullptr)
+                EXPECT_FALSE(run.platform.file_exists(name)) << name;
+            else
+                EXPECT_EQ(run.platform.read_file(name), sav);
+        }
+        EXPECT_FALSE(run.platform.file_exists("main.txt.1.SAV"));
+    }
+}
+
 TEST(EmergencySave, BothTextsAreSaved) {
     EditorRun run;
     run.platform.write_file("main.txt", "main\n");
