@@ -100,6 +100,8 @@ bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t cou
     const std::string target = resolved_name(name);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A name that cannot be looked up (a loop of links, no permission) is not written over.
+    if (!exists && errno != ENOENT) return false;
     if (exists && !S_ISREG(old.st_mode)) return write_directly(calls, target, bytes, count);
     // A read-only file is kept as it is, as the editor keeps a read-only text's file.
     if (exists && ::access(target.c_str(), W_OK) != 0) return false;

@@ -24,9 +24,9 @@ std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, 
 // one. An existing file keeps its permission bits (and, where allowed, its owner); a new one is
 // created as a plain file would be. A name that is a symbolic link writes the file it points to;
 // a name that is not a regular file (a device, a pipe) is written directly, never waiting for
-// a reader. A file that may not be written (read-only) is refused, not replaced. On any failure
-// the old file is left as it was and false is returned. The writes, the flush and the rename go
-// through `calls`.
+// a reader. A file that may not be written (read-only) and a name that cannot be looked up (a
+// loop of links) are refused, not replaced. On any failure the old file is left as it was and
+// false is returned. The writes, the flush and the rename go through `calls`.
 bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count,
                        const FileCalls& calls = FileCalls{});
 

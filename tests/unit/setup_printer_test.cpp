@@ -1,6 +1,7 @@
 // The printer installation page of JEXSETUP and its JXP files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -123,11 +124,15 @@ TEST(SetupPrinter, BadFilesAreRefusedAndChangeNothing) {
     }
     const PrinterRun device = run_printer_page("R/dev/zero\r");
     EXPECT_TRUE(device.shown.ends_with("[Reading file...]\n" + kFileError));
-    // Writing: a pipe without a reader fails at once instead of waiting for one.
-    for (const std::string name : {"no/such/dir.jxp", "pipe.jxp"}) {
+    // Writing: a pipe without a reader fails at once instead of waiting for one, and a loop
+    // of links stays a loop.
+    ASSERT_EQ(symlink("loop.jxp", tmp.path("loop.jxp").c_str()), 0);
+    for (const std::string name : {"no/such/dir.jxp", "pipe.jxp", "loop.jxp"}) {
         const PrinterRun unwritable = run_printer_page("W" + tmp.path(name) + "\r");
         EXPECT_TRUE(unwritable.shown.ends_with("[Writing file...]\n" + kFileError)) << name;
     }
+    struct stat loop {};
+    EXPECT_TRUE(lstat(tmp.path("loop.jxp").c_str(), &loop) == 0 && S_ISLNK(loop.st_mode));
     // An empty name goes back at once.
     for (const char* keys : {"R\r", "W\r"}) {
         const PrinterRun run = run_printer_page(keys);
