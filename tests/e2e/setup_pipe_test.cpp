@@ -139,11 +139,13 @@ TEST_F(SetupPipe, AnExecutableThatMayNotBeReadOrWrittenIsRefused) {
     ASSERT_EQ(chmod(copy.c_str(), 0200), 0);
     const Finished unreadable = run(unprivileged({JEXSETUP_BINARY, copy.string()}), "S", dir);
     EXPECT_TRUE(unreadable.output.ends_with("\r\n* read error *\r\n\r\n")) << unreadable.output;
+    EXPECT_EQ(unreadable.exit_code, 1);
 
     ASSERT_EQ(chmod(copy.c_str(), 0444), 0);
     const Finished read_only = run(unprivileged({JEXSETUP_BINARY, copy.string()}), "RY\x1bS", dir);
     EXPECT_TRUE(read_only.output.ends_with("Choose option or <H>elp: * write error *\r\n\r\n"))
         << read_only.output;
+    EXPECT_EQ(read_only.exit_code, 1);
     EXPECT_EQ(read_bytes(copy), original);
     EXPECT_EQ(fs::status(copy).permissions(), fs::perms(0444));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
@@ -157,6 +159,7 @@ TEST_F(SetupPipe, APipeIsRefusedWithoutWaitingForItsOtherEnd) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Finished exe = run({JEXSETUP_BINARY, pipe.string()}, "S", dir);
     EXPECT_TRUE(exe.output.ends_with("\r\n* read error *\r\n\r\n")) << exe.output;
+    EXPECT_EQ(exe.exit_code, 1);
 
     const Finished files =
         run({JEXSETUP_BINARY, copy.string()},
