@@ -5,58 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+
+#include "platform/posix/posix_files.h"
+#include "platform/posix/write_all.h"
 
 namespace jex::setup {
 
 namespace {
 
-bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = calls.write(fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-std::string resolved_name(const std::string& name) {
-    char* resolved = realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) return name; // a new file: created under the name as given
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-std::string directory_of(const std::string& name) {
-    const size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 bool write_directly(const FileCalls& calls, const std::string& name, const uint8_t* bytes,
                     size_t count) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    const bool written = write_all(calls, fd, bytes, count);
+    const bool written = write_all_with(
+        [&](const uint8_t* b, size_t n) { return calls.write(fd, b, n); }, bytes, count);
     return ::close(fd) == 0 && written;
-}
-
-void flush_directory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -97,35 +60,20 @@ std::optional<size_t> read_file_start(const std::string& name, uint8_t* buffer, 
 bool write_file_safely(const std::string& name, const uint8_t* bytes, size_t count,
                        const FileCalls& calls) {
     if (name.empty()) return false;
-    const std::string target = resolved_name(name);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    // A name that cannot be looked up (a loop of links, no permission) is not written over.
-    if (!exists && errno != ENOENT) return false;
-    if (exists && !S_ISREG(old.st_mode)) return write_directly(calls, target, bytes, count);
-    // A read-only file is kept as it is, as the editor keeps a read-only text's file.
-    if (exists && ::access(target.c_str(), W_OK) != 0) return false;
-
-    const std::string directory = directory_of(target);
-    std::string temporary = directory + "/.jexsetup-XXXXXX";
-    const int fd = calls.make_temporary(temporary.data());
-    if (fd < 0) return false;
-    bool ok = write_all(calls, fd, bytes, count) && calls.fsync(fd) == 0;
-    if (exists) {
-        // The owner first: changing it may clear set-user-ID bits that fchmod then puts back.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Not permitted: the file becomes the user's own, as any rewrite by them would.
-        }
-    }
-    ok = ok && ::fchmod(fd, exists ? old.st_mode & 07777 : new_file_mode()) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && calls.rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    // A device or a pipe is written as it is; a regular file (or a new one) goes through the
+    // editor's own safe save: its permission bits, owner and links are kept as a text's are.
+    if (::stat(name.c_str(), &old) == 0 && !S_ISREG(old.st_mode))
+        return write_directly(calls, name, bytes, count);
+    PosixFiles files;
+    files.calls = calls;
+    const int handle = files.create_for_save(name);
+    if (handle < 0) return false;
+    if (files.write(handle, bytes, count) != long(count)) {
+        files.abandon_save(handle);
         return false;
     }
-    flush_directory(directory);
-    return true;
+    return files.commit_save(handle, nullptr);
 }
 
 } // namespace jex::setup

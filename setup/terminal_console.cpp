@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/posix/raw_terminal_modes.h"
+#include "platform/posix/write_all.h"
 #include "setup/console_io.h"
 
 namespace jex::setup {
@@ -98,13 +99,8 @@ void TerminalConsole::write(const uint8_t* bytes, size_t count) {
 }
 
 void TerminalConsole::flush() {
-    size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(out_, pending_.data() + done, pending_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break; // the output is gone; nothing more can be shown
-        done += size_t(n);
-    }
+    // An output that takes nothing is gone; nothing more can be shown.
+    write_all(out_, pending_.data(), pending_.size());
     pending_.clear();
 }
 

@@ -8,6 +8,8 @@
 
 #include "platform/posix/posix_platform.h"
 
+#include "platform/posix/write_all.h"
+
 namespace jex {
 
 namespace {
@@ -193,20 +195,8 @@ void PosixPlatform::flush_console() {
 }
 
 void PosixPlatform::write_out(const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(out_fd_, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd p{out_fd_, POLLOUT, 0};
-                poll(&p, 1, -1);
-                continue;
-            }
-            return; // the terminal is gone; there is no one left to tell
-        }
-        bytes += n;
-        count -= size_t(n);
-    }
+    // A terminal that takes nothing is gone; there is no one left to tell.
+    write_all(out_fd_, bytes, count, true);
 }
 
 } // namespace jex

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/write_all.h"
+
 namespace jex {
 
 namespace {
@@ -45,30 +47,15 @@ std::string resolve_target(const std::string& name) {
 }
 
 bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t n = calls.write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        count -= size_t(n);
-    }
-    return true;
+    return write_all_with([&](const uint8_t* b, size_t n) { return calls.write(fd, b, n); },
+                          bytes, count);
 }
 
 bool pwrite_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count, off_t offset) {
-    while (count > 0) {
-        const ssize_t n = calls.pwrite(fd, bytes, count, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        count -= size_t(n);
-        offset += n;
-    }
-    return true;
+    const uint8_t* const first = bytes;
+    return write_all_with(
+        [&](const uint8_t* b, size_t n) { return calls.pwrite(fd, b, n, offset + (b - first)); },
+        bytes, count);
 }
 
 void sync_directory(const std::string& dir) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/raw_terminal_modes.h"
+#include "platform/posix/write_all.h"
 
 namespace jex {
 
@@ -57,20 +58,10 @@ struct SignalExit {
 
 SignalExit g_signal_exit;
 
-void write_raw(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= size_t(n);
-    }
-}
-
 // Only async-signal-safe calls from here on.
 void give_terminal_back() {
     const int n = g_signal_exit.exit_length;
-    if (n > 0) write_raw(g_signal_exit.out_fd, g_signal_exit.exit_bytes, size_t(n));
+    if (n > 0) write_all(g_signal_exit.out_fd, g_signal_exit.exit_bytes, size_t(n));
     if (g_signal_exit.have_mode) tcsetattr(g_signal_exit.in_fd, TCSANOW, &g_signal_exit.mode);
 }
 

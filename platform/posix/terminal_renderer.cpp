@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/renderer_cells.h"
+#include "platform/posix/write_all.h"
 
 namespace jex {
 
@@ -38,22 +39,6 @@ int lightness(int c) {
     return 1;
 }
 
-void write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, -1);
-        } else {
-            return; // the terminal is gone: nothing can be shown any more
-        }
-    }
-}
 
 } // namespace
 
@@ -517,7 +502,7 @@ void TerminalRenderer::place_cursor(const DisplayFrame& frame) {
 }
 
 void TerminalRenderer::write_out() {
-    if (!out_.empty()) write_all(out_fd_, out_);
+    if (!out_.empty()) write_all(out_fd_, out_.data(), out_.size(), true);
     out_.clear();
     sgr_end_ = std::string::npos;
 }

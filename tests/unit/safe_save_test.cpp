@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/posix/posix_files.h"
+#include "setup/setup_files.h"
 #include "tests/support/test_platform.h"
 
 namespace jex {
@@ -216,6 +217,39 @@ TEST_F(SafeSave, FailingSaveInAReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_FALSE(save("locked/notes.txt", "new", "notes.BAK"));
     EXPECT_EQ(read("locked/notes.txt"), "old");
     EXPECT_EQ(files.list_directory("locked")->size(), 1u);
+}
+
+// JEXSETUP writes the executable back through the same save: it keeps the file's permission
+// bits, owner and links exactly as the editor keeps a text's.
+TEST_F(SafeSave, JexsetupWritesAsTheEditorSaves) {
+    const auto write = [](const std::string& name, const std::string& bytes) {
+        return setup::write_file_safely(name, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        bytes.size());
+    };
+    platform.write_file("jex", "old executable");
+    chmod("jex", 04751);
+    ASSERT_EQ(link("jex", "jex-linked"), 0);
+    const ino_t inode = info("jex").st_ino;
+    ASSERT_TRUE(write("jex", "new"));
+    EXPECT_EQ(read("jex-linked"), "new"); // a hard link is written in place, not split
+    EXPECT_EQ(info("jex").st_ino, inode);
+    EXPECT_EQ(info("jex").st_mode & 07777, 04751u);
+
+    mkdir("bin", 0755);
+    platform.write_file("bin/real", "old");
+    ASSERT_EQ(symlink("bin/real", "through-link"), 0);
+    ASSERT_TRUE(write("through-link", "new"));
+    EXPECT_TRUE(S_ISLNK(info("through-link").st_mode)); // the link stays a link
+    EXPECT_EQ(read("bin/real"), "new");
+
+    if (geteuid() == 0) {
+        platform.write_file("theirs", "old");
+        ASSERT_EQ(chown("theirs", 1234, 5678), 0);
+        ASSERT_TRUE(write("theirs", "new"));
+        EXPECT_EQ(info("theirs").st_uid, 1234u); // the owner is not taken over
+        EXPECT_EQ(info("theirs").st_gid, 5678u);
+    }
+    EXPECT_EQ(entries(), 4u); // no temporary file left behind
 }
 
 } // namespace
