@@ -10,7 +10,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/macro_checks.h"
 #include "setup/key_definitions.h"
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "setup/printer_page.h"
 #include "setup/setup_session.h"
 #include "tests/support/setup_harness.h"

@@ -12,7 +12,6 @@ namespace jex {
 
 namespace {
 
-constexpr uint8_t kBit7 = 0x80;
 constexpr uint8_t kSoftSpace = 0xA0;  // mode W: a blank inside a soft line break
 constexpr uint8_t kSoftReturn = 0x8D; // mode W: a soft line end
 constexpr uint8_t kEndOfFile = 0x1A;
@@ -41,12 +40,8 @@ struct LoadStore {
     }
 };
 
-// The folding rule: a space joins the byte before it when that is 20h-7Fh.
-bool can_take_space(uint8_t b) {
-    return b >= 0x20 && b <= 0x7F;
-}
 bool ends_in_space(uint8_t b) {
-    return b == ' ' || (b & kBit7) != 0;
+    return b == ' ' || (b & kPackedBit) != 0;
 }
 
 // Mode W, a hard line end: the stored text loses its trailing spaces (folded or plain).
@@ -83,7 +78,7 @@ long store_plain_run(LoadStore& store, LoadState& st, const uint8_t* in, long i,
     for (; i < n; ++i) {
         const uint8_t b = in[i];
         if (b == ' ' && b != block_marker && count > 0 && can_take_space(out[count - 1]))
-            out[count - 1] = uint8_t(out[count - 1] | kBit7);
+            out[count - 1] = uint8_t(out[count - 1] | kPackedBit);
         else if (b >= 0x21 && b <= 0x7E && b != block_marker && count + 1 < store.room)
             out[count++] = b;
         else
@@ -115,7 +110,7 @@ ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
                 // A soft line end needs a blank before it.
                 if (!(store.any() && ends_in_space(store.last()))) {
                     if (store.any() && store.last() >= 0x21 && store.last() <= 0x7F)
-                        store.last() = uint8_t(store.last() | kBit7);
+                        store.last() = uint8_t(store.last() | kPackedBit);
                     else if (!store.put(' '))
                         return ByteOutcome::memory_full;
                 }
@@ -135,7 +130,7 @@ ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
     }
     if (c == ed.cfg.block_marker_code) return ByteOutcome::more;
     if (c == ' ' && store.any() && can_take_space(store.last())) {
-        store.last() = uint8_t(store.last() | kBit7);
+        store.last() = uint8_t(store.last() | kPackedBit);
     } else if (!store.put(c)) {
         return ByteOutcome::memory_full;
     }

@@ -21,10 +21,6 @@ bool is_packed(uint8_t b) {
     return (b & kPackedBit) != 0;
 }
 
-// A byte a following space may be folded into: a plain printable character or a plain space.
-bool can_take_space(uint8_t b) {
-    return b >= 0x20 && b <= 0x7F;
-}
 
 uint16_t count_crs(const uint8_t* from, uint16_t count) {
     uint16_t n = 0;
@@ -40,6 +36,10 @@ uint16_t count_crs(const uint8_t* from, uint16_t count) {
 }
 
 } // namespace
+
+bool can_take_space(uint8_t b) {
+    return b >= 0x20 && b <= 0x7F;
+}
 
 uint16_t count_before(const Editor& ed) {
     const FileState& f = ed.active;

@@ -8,6 +8,10 @@
 
 namespace jex {
 
+// The folding rule: a blank is folded into the byte before it (which gets kPackedBit) when that
+// byte is a plain printable character or a plain blank.
+bool can_take_space(uint8_t b);
+
 // Counting and peeking (the active FileState's buffer).
 uint16_t count_before(const Editor& ed);
 uint16_t count_after(const Editor& ed);

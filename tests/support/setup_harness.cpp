@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "setup/start.h"
 
 namespace jex::test {

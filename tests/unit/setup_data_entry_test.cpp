@@ -5,7 +5,7 @@
 
 #include "setup/console_io.h"
 #include "setup/data_entry.h"
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace jex::test {

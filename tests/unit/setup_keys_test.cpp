@@ -6,7 +6,7 @@
 #include "config/macro_key_area.h"
 #include "setup/console_io.h"
 #include "setup/key_definitions.h"
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace jex::test {

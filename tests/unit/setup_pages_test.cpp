@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/macro_key_area.h"
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "setup/option_pages.h"
 #include "setup/setup_session.h"
 #include "tests/support/setup_harness.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "setup/printer_page.h"
 #include "tests/support/setup_harness.h"
 

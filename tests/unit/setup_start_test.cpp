@@ -10,7 +10,7 @@
 
 #include "config/version.h"
 #include "setup/executable_image.h"
-#include "setup/memory_console.h"
+#include "tests/support/memory_console.h"
 #include "setup/start.h"
 #include "tests/support/setup_harness.h"
 
