@@ -9,14 +9,17 @@ the file is loaded and ends with the quit keys; "start and quit" is the same wit
 workload's keys, and a workload's figure is its count less start and quit's, over its keys.
 Keys are typed one at a time: each is written when the program has read the one before and
 sleeps in its wait for a key (poll without a time-out, read from /proc), so the counts do not
-depend on the machine's speed and repeat exactly from run to run.
+depend on the machine's speed and repeat exactly from run to run. The bytes column gives every
+byte written, start to end, with their CRC-32: the same figures mean the same bytes.
 """
 import os
 import re
+import select
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import session_bench as sb  # noqa: E402
@@ -113,6 +116,25 @@ def bytes_read(pid):
 
 
 class QuietSession(sb.Session):
+    """A session that also keeps a digest of every byte the program wrote."""
+
+    digest = 0
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:
+            return None
+        if not chunk:
+            return None
+        self.digest = zlib.crc32(chunk, self.digest)
+        self.bytes += len(chunk)
+        self.stream.feed(chunk)
+        return True
+
     def drain(self):
         while self._read(0) is True:
             pass
@@ -142,7 +164,7 @@ class QuietSession(sb.Session):
 def run_one(argv, keys, quit_keys, directory, text, out_file):
     with open(os.path.join(directory, "text.txt"), "w") as f:
         f.write(text)
-    command = ["/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_file] + argv
+    command = ["/usr/bin/valgrind", "-q", "--tool=callgrind", "--callgrind-out-file=" + out_file] + argv
     session = QuietSession(command + ["text.txt"], directory)
     session.wait_idle(0, 0)
     screen = session.cells()
@@ -167,7 +189,7 @@ def run_one(argv, keys, quit_keys, directory, text, out_file):
         for line in f:
             if line.startswith("summary:") or line.startswith("totals:"):
                 total = int(line.split()[1])
-    return total, cells
+    return total, cells, "%d (%08x)" % (session.bytes, session.digest)
 
 
 def main():
@@ -204,20 +226,20 @@ def main():
                     continue
                 out_file = os.path.join(keep or directory, "callgrind.%s.%s" %
                                         (which, re.sub(r"[^a-z0-9]+", "-", name)))
-                total, cells = run_one([programs[which]], workload, keys["quit"], work, text,
+                total, cells, written = run_one([programs[which]], workload, keys["quit"], work, text,
                                        out_file)
                 for leftover in os.listdir(work):
                     os.remove(os.path.join(work, leftover))
                 groups = by_group(out_file) if which != "floor" else {}
-                results[(label, name)] = (total, cells, len(workload), groups)
+                results[(label, name)] = (total, cells, len(workload), groups, written)
         print_tables(results, chosen, workloads(keys))
 
 
 def print_tables(results, chosen, names):
     group_names = [g for g, _ in GROUPS] + [OTHER]
-    print("| workload | program | keys | instructions per key | above the floor | cells per key |"
-          " above the floor per cell |")
-    print("|---|---|---:|---:|---:|---:|---:|")
+    print("| workload | program | keys | bytes (CRC-32) | instructions per key | above the floor |"
+          " cells per key | above the floor per cell |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|")
     for name, _ in names:
         if name == "start and quit":
             continue
@@ -225,11 +247,11 @@ def print_tables(results, chosen, names):
         for label, _ in chosen:
             if (label, name) not in results:
                 continue
-            total, cells, keys, _ = results[(label, name)]
+            total, cells, keys, _, written = results[(label, name)]
             k = per_key(results, label, name)
             above = k - floor if label != "floor (key echo)" and floor is not None else None
-            print("| %s | %s | %d | %s | %s | %.1f | %s |" % (
-                name, label, keys, fmt(k), fmt(above), cells / keys,
+            print("| %s | %s | %d | %s | %s | %s | %.1f | %s |" % (
+                name, label, keys, written, fmt(k), fmt(above), cells / keys,
                 fmt(above * keys / cells) if above is not None and cells else "-"))
     for label, _ in chosen:
         if label.startswith("floor"):
@@ -241,7 +263,7 @@ def print_tables(results, chosen, names):
         for name, _ in names:
             if (label, name) not in results:
                 continue
-            _, _, keys, groups = results[(label, name)]
+            _, _, keys, groups, _ = results[(label, name)]
             if name == "start and quit":
                 row = [fmt(groups[g]) for g in group_names]
             else:
@@ -252,7 +274,7 @@ def print_tables(results, chosen, names):
 def per_key(results, label, name):
     if (label, name) not in results or (label, "start and quit") not in results:
         return None
-    total, _, keys, _ = results[(label, name)]
+    total, _, keys, _, _ = results[(label, name)]
     return (total - results[(label, "start and quit")][0]) / keys
 
 

@@ -10,25 +10,16 @@ namespace {
 constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kBlankRunCode = 0x80;
 
-uint8_t* video(Editor& ed) {
-    if (ed.display.video == nullptr) ed.display.video = ed.sys.video_memory();
-    return ed.display.video;
-}
-
 // Offsets are 16-bit and the video memory is a whole 64 KB segment, so every cell an offset can
 // name lies inside it; the attribute byte of the very last cell wraps to the segment's start.
 void store_cell(Editor& ed, uint8_t c, uint8_t attribute) {
-    uint8_t* v = video(ed);
+    uint8_t* v = video_memory(ed);
     v[ed.display.output_offset] = c;
     v[uint16_t(ed.display.output_offset + 1)] = attribute;
 }
 
 void advance_cells(Editor& ed, int n) {
     ed.display.output_offset = uint16_t(ed.display.output_offset + 2 * n);
-}
-
-void send_byte(Editor& ed, uint8_t b) {
-    ed.sys.console_write(&b, 1);
 }
 
 // The last screen row of the text window, the one whose last column is never written.
@@ -76,25 +67,17 @@ void put_text_byte(Editor& ed, uint8_t b) {
 
 } // namespace
 
-bool ibm_display(const Editor& ed) {
-    return ed.cfg.ibm_pc != kNo;
+uint8_t* video_memory(Editor& ed) {
+    if (ed.display.video == nullptr) ed.display.video = ed.sys.video_memory();
+    return ed.display.video;
+}
+
+void send_console_byte(Editor& ed, uint8_t c) {
+    ed.sys.console_write(&c, 1);
 }
 
 uint8_t first_text_row(const Editor& ed) {
     return ed.cfg.default_ruler != kNo ? 2 : 1;
-}
-
-void put_char(Editor& ed, uint8_t c) {
-    if (!ibm_display(ed)) {
-        if (!ed.display.output_suppressed) send_byte(ed, c);
-        return;
-    }
-    if (c == kBackspace) {
-        advance_cells(ed, -1);
-        return;
-    }
-    if (!ed.display.output_suppressed) store_cell(ed, c, ed.display.current_attribute);
-    advance_cells(ed, 1);
 }
 
 void put_chars(Editor& ed, const uint8_t* s, int n) {
@@ -108,7 +91,7 @@ void put_chars(Editor& ed, const uint8_t* s, int n) {
 void put_blanks(Editor& ed, int n) {
     if (n <= 0) return;
     if (!ibm_display(ed)) {
-        for (int i = 0; i < n; ++i) send_byte(ed, ' ');
+        for (int i = 0; i < n; ++i) send_console_byte(ed, ' ');
         return;
     }
     if (ed.display.output_suppressed) {
@@ -185,7 +168,7 @@ void clear_screen(Editor& ed) {
         send_code(ed, ed.codes.term_clear_screen);
         return;
     }
-    uint8_t* v = video(ed);
+    uint8_t* v = video_memory(ed);
     const int cells = (ed.display.bottom_row + 1) * ed.cfg.screen_columns;
     for (int i = 0; i < cells; ++i) {
         v[uint16_t(2 * i)] = ' ';
@@ -195,7 +178,7 @@ void clear_screen(Editor& ed) {
 }
 
 void ring_bell(Editor& ed) {
-    send_byte(ed, kBell);
+    send_console_byte(ed, kBell);
 }
 
 void show_hw_cursor(Editor& ed, uint16_t offset) {

@@ -8,10 +8,36 @@
 
 namespace jex {
 
-bool ibm_display(const Editor& ed);       // cfg.ibm_pc != 0
+inline bool ibm_display(const Editor& ed) {
+    return ed.cfg.ibm_pc != kNo;
+}
 uint8_t first_text_row(const Editor& ed); // 1, or 2 while the ruler is shown
 
-void put_char(Editor& ed, uint8_t c);
+// The adapter's video memory, asked for once (IBM display).
+uint8_t* video_memory(Editor& ed);
+void send_console_byte(Editor& ed, uint8_t c);
+
+// One character at the output position: a cell in video memory, or a byte to the terminal; a
+// backspace steps back one cell. Inline: the line drawing calls it for every cell it draws.
+inline void put_char(Editor& ed, uint8_t c) {
+    DisplayState& d = ed.display;
+    if (!ibm_display(ed)) {
+        if (!d.output_suppressed) send_console_byte(ed, c);
+        return;
+    }
+    if (c == kBackspace) {
+        d.output_offset = uint16_t(d.output_offset - 2);
+        return;
+    }
+    if (!d.output_suppressed) {
+        // Offsets are 16-bit and the video memory a whole 64 KB segment: the attribute byte of
+        // the very last cell wraps to the segment's start.
+        uint8_t* v = d.video != nullptr ? d.video : video_memory(ed);
+        v[d.output_offset] = c;
+        v[uint16_t(d.output_offset + 1)] = d.current_attribute;
+    }
+    d.output_offset = uint16_t(d.output_offset + 2);
+}
 void put_chars(Editor& ed, const uint8_t* s, int n);
 void put_blanks(Editor& ed, int n);
 // A control string: its count byte, then at most `capacity` bytes; false when it is absent.

@@ -174,7 +174,11 @@ void PosixPlatform::console_write(const uint8_t* bytes, size_t count) {
         return;
     }
     if (!ibm_active_) {
-        console_out_.insert(console_out_.end(), bytes, bytes + count);
+        // Most writes are one character of a line being drawn.
+        if (count == 1)
+            console_out_.push_back(*bytes);
+        else
+            console_out_.insert(console_out_.end(), bytes, bytes + count);
         if (console_out_.size() >= kConsoleOutLimit) flush_console();
         return;
     }

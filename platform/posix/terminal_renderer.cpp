@@ -40,12 +40,39 @@ int lightness(int c) {
 }
 
 
+// Rows of `n` two-byte cells that differ somewhere: the first cell that differs, and one past
+// the last. Compared four cells at a time.
+uint64_t four_cells(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool same_cell(const uint8_t* a, const uint8_t* b, int col) {
+    return a[2 * col] == b[2 * col] && a[2 * col + 1] == b[2 * col + 1];
+}
+
+int first_difference(const uint8_t* a, const uint8_t* b, int n) {
+    int col = 0;
+    while (col + 4 <= n && four_cells(a + 2 * col) == four_cells(b + 2 * col)) col += 4;
+    while (same_cell(a, b, col)) ++col;
+    return col;
+}
+
+int end_of_difference(const uint8_t* a, const uint8_t* b, int n) {
+    int end = n;
+    while (end >= 4 && four_cells(a + 2 * (end - 4)) == four_cells(b + 2 * (end - 4))) end -= 4;
+    while (same_cell(a, b, end - 1)) --end;
+    return end;
+}
+
 } // namespace
 
 void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     if (started_) stop();
     caps_ = std::move(caps);
     expansions_.clear();
+    std::fill(std::begin(recent_), std::end(recent_), RecentExpansion{});
     set_pens();
     wrap_disabled_ = caps_.auto_margin && !caps_.wrap_glitch && !caps_.wrap_off.empty();
     avoid_last_cell_ = caps_.auto_margin && !caps_.wrap_glitch && caps_.wrap_off.empty();
@@ -90,7 +117,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     rows_ = std::max(rows, 1);
     const size_t cells = size_t(columns_) * size_t(rows_);
     shown_.assign(cells, kUnknownCell);
-    dirty_.assign(size_t(rows_), 1);
+    dirty_.assign(size_t(rows_), DirtySpan{0, int16_t(columns_)});
     wanted_.assign(cells, 0);
     wanted_pen_.assign(cells, 0);
     frame_cells_.clear();
@@ -122,10 +149,35 @@ bool TerminalRenderer::cursor_shown(const DisplayFrame& frame) const {
            frame.cursor_col >= 0 && frame.cursor_col < columns_;
 }
 
+void TerminalRenderer::mark_dirty(int row, int from, int to) {
+    DirtySpan& span = dirty_[size_t(row)];
+    if (span.from >= span.to) {
+        span = {int16_t(from), int16_t(to)};
+        return;
+    }
+    span.from = int16_t(std::min<int>(span.from, from));
+    span.to = int16_t(std::max<int>(span.to, to));
+}
+
+void TerminalRenderer::mark_rows_dirty(int top, int bottom) {
+    for (int row = top; row <= bottom; ++row) dirty_[size_t(row)] = {0, int16_t(columns_)};
+}
+
+void TerminalRenderer::narrow_dirty(int row) {
+    DirtySpan& span = dirty_[size_t(row)];
+    const size_t base = size_t(row) * size_t(columns_);
+    int from = span.from, to = span.to;
+    while (from < to && shown_[base + size_t(from)] == wanted_[base + size_t(from)]) ++from;
+    while (to > from && shown_[base + size_t(to) - 1] == wanted_[base + size_t(to) - 1]) --to;
+    span = {int16_t(from), int16_t(to)};
+}
+
 bool TerminalRenderer::row_changed(int row) const {
+    const DirtySpan span = dirty_[size_t(row)];
+    if (span.from >= span.to) return false;
     const auto base = std::ptrdiff_t(size_t(row) * size_t(columns_));
-    return !std::equal(wanted_.begin() + base, wanted_.begin() + base + columns_,
-                       shown_.begin() + base);
+    return !std::equal(wanted_.begin() + base + span.from, wanted_.begin() + base + span.to,
+                       shown_.begin() + base + span.from);
 }
 
 // Brings every row up to date and the cursor where the frame wants it. In row order, with the
@@ -135,11 +187,12 @@ bool TerminalRenderer::row_changed(int row) const {
 // where restoring the cursor restores the colours, no colour change back either. Only rows
 // marked dirty can differ from what the terminal shows.
 void TerminalRenderer::update_rows(const DisplayFrame& frame) {
-    std::vector<int> rows;
+    std::vector<int>& rows = update_list_;
+    rows.clear();
     for (int row = 0; row < rows_; ++row)
-        if (dirty_[size_t(row)] != 0) rows.push_back(row);
+        if (row_dirty(row)) rows.push_back(row);
     update_dirty_rows(frame, rows);
-    for (const int row : rows) dirty_[size_t(row)] = row_changed(row) ? 1 : 0;
+    for (const int row : rows) narrow_dirty(row);
 }
 
 void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows) {
@@ -153,14 +206,12 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     // The rows' cells as shown before and after the first way, to try the second from the same
     // start and to go back to the first if it is shorter.
     const size_t width = size_t(columns_);
-    auto save_rows = [&] {
-        std::vector<uint32_t> saved;
-        saved.reserve(rows.size() * width);
+    auto save_rows = [&](std::vector<uint32_t>& saved) {
+        saved.clear();
         for (const int row : rows) {
             const auto from = shown_.begin() + std::ptrdiff_t(size_t(row) * width);
             saved.insert(saved.end(), from, from + std::ptrdiff_t(width));
         }
-        return saved;
     };
     auto restore_rows = [&](const std::vector<uint32_t>& saved) {
         for (size_t k = 0; k < rows.size(); ++k)
@@ -169,13 +220,14 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     };
 
     const OutputMark start = mark();
-    const std::vector<uint32_t> shown_before = save_rows();
+    save_rows(shown_before_);
     for (const int row : rows) update_row(row);
     move_to(frame.cursor_row, frame.cursor_col);
     const OutputMark in_order_end = mark();
-    const std::string in_order = out_.substr(start.size);
-    const std::vector<uint32_t> shown_in_order = save_rows();
-    restore_rows(shown_before);
+    std::string& in_order = in_order_;
+    in_order.assign(out_, start.size);
+    save_rows(shown_in_order_);
+    restore_rows(shown_before_);
     roll_back(start);
 
     update_row(cursor_row);
@@ -195,7 +247,7 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     roll_back(start);
     out_ += in_order;
     roll_back(in_order_end);
-    restore_rows(shown_in_order);
+    restore_rows(shown_in_order_);
 }
 
 void TerminalRenderer::set_pens() {
@@ -276,12 +328,20 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
         if (row < frame.rows) {
             const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
             uint8_t* const kept = frame_cells_.data() + size_t(row) * row_bytes;
+            // The cells from..to-1 are those to take in: on a frame of the same shape, from the
+            // first to the last that changed (and only those are copied for the next time).
+            int from = 0, to = columns_;
             if (same_shape) {
                 if (std::memcmp(cells, kept, row_bytes) == 0) continue;
-                std::memcpy(kept, cells, row_bytes);
+                const int first = first_difference(cells, kept, frame.columns);
+                const int last = end_of_difference(cells, kept, frame.columns);
+                std::memcpy(kept + 2 * first, cells + 2 * first, 2 * size_t(last - first));
+                from = first;
+                to = std::min(last, columns);
+                if (from >= to) continue; // changed beyond the terminal's width only
             }
-            dirty_[size_t(row)] = 1;
-            for (int col = 0; col < columns_; ++col) {
+            mark_dirty(row, from, to);
+            for (int col = from; col < to; ++col) {
                 const bool inside = col < columns;
                 const uint8_t ch = inside ? cells[2 * col] : uint8_t(' ');
                 const uint8_t attribute = inside ? cells[2 * col + 1] : kBlankAttribute;
@@ -289,7 +349,7 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                 wanted_[i + size_t(col)] = cell_key(ch, pens_[attribute]);
             }
         } else if (!same_shape) {
-            dirty_[size_t(row)] = 1;
+            mark_dirty(row, 0, columns_);
             for (int col = 0; col < columns_; ++col) {
                 wanted_pen_[i + size_t(col)] = pens_[kBlankAttribute];
                 wanted_[i + size_t(col)] = cell_key(' ', pens_[kBlankAttribute]);
@@ -310,16 +370,21 @@ bool TerminalRenderer::shift_possible() const {
     };
     std::vector<int> votes(2 * size_t(rows_), 0); // by distance + rows_
     for (int row = 0; row < rows_; ++row) {
-        if (dirty_[size_t(row)] == 0) continue;
+        if (!row_changed(row)) continue;
         const auto wanted = row_of(wanted_, row);
         const auto wanted_end = wanted + std::ptrdiff_t(width);
-        if (std::equal(wanted, wanted_end, row_of(shown_, row))) continue;
         const bool blank =
             key_char(*wanted) == ' ' &&
             std::all_of(wanted, wanted_end, [&](uint32_t k) { return k == *wanted; });
         if (blank) continue;
+        // The cells where the row differs from what is shown there tell most other rows apart
+        // before the whole rows are compared.
+        const size_t probe = size_t(dirty_[size_t(row)].from);
         for (int source = 0; source < rows_; ++source)
-            if (source != row && std::equal(wanted, wanted_end, row_of(shown_, source)) &&
+            if (source != row &&
+                wanted[std::ptrdiff_t(probe)] ==
+                    *(row_of(shown_, source) + std::ptrdiff_t(probe)) &&
+                std::equal(wanted, wanted_end, row_of(shown_, source)) &&
                 ++votes[size_t(source - row + rows_)] >= 2)
                 return true;
     }
@@ -345,26 +410,28 @@ void TerminalRenderer::repaint_all() {
     cur_row_ = 0;
     cur_col_ = 0;
     std::fill(shown_.begin(), shown_.end(), erased_key(pen_));
-    std::fill(dirty_.begin(), dirty_.end(), 1);
+    mark_rows_dirty(0, rows_ - 1);
     full_repaint_ = false;
 }
 
 void TerminalRenderer::update_row(int row) {
     const size_t base = size_t(row) * size_t(columns_);
     if (!row_changed(row)) return;
-    insert_if_shifted(row);
-    // The trailing run of equal blanks, which erase to end of line can clear at once.
+    const int from = dirty_[size_t(row)].from, to = dirty_[size_t(row)].to;
+    insert_if_shifted(row, from);
+    // The trailing run of equal blanks, which erase to end of line can clear at once (only
+    // where it begins within the changed cells matters).
     const uint32_t last = wanted_[base + size_t(columns_) - 1];
     int trailing = columns_;
     if (key_char(last) == ' ' && !caps_.clear_eol.empty())
-        while (trailing > 0 && wanted_[base + size_t(trailing) - 1] == last) --trailing;
+        while (trailing > from && wanted_[base + size_t(trailing) - 1] == last) --trailing;
 
-    for (int col = 0; col < columns_; ++col) {
+    for (int col = from; col < to; ++col) {
         const size_t i = base + size_t(col);
         if (shown_[i] == wanted_[i]) continue;
         if (col >= trailing) {
             const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen_[i]);
-            if (erased_key(pen) == last && erase_is_cheaper(row, col)) {
+            if (erased_key(pen) == last && erase_is_cheaper(row, col, to)) {
                 move_to(row, col);
                 set_pen(pen);
                 out_ += caps_.clear_eol;
@@ -375,6 +442,19 @@ void TerminalRenderer::update_row(int row) {
             }
         }
         put_cell(row, col);
+        // The changed ASCII cells right behind it in the same pen follow without a move or a
+        // pen change: written as put_cell would write them.
+        while (col + 1 < to && col + 1 < trailing && col + 1 < columns_ - 1 && cur_row_ == row &&
+               cur_col_ == col + 1) {
+            const size_t next = base + size_t(col) + 1;
+            const uint32_t key = wanted_[next];
+            const uint8_t ch = key_char(key);
+            if (shown_[next] == key || ch <= 0x20 || ch >= 0x7F || cell_key(ch, pen_) != key) break;
+            out_ += char(ch);
+            shown_[next] = key;
+            ++col;
+            cur_col_ = col + 1;
+        }
     }
 }
 
@@ -388,12 +468,12 @@ const std::string& TerminalRenderer::insert_one_cell() const {
 // inserts a cell there (ich1) instead of being sent the whole rest of the row again. Done when
 // every cell after the first changed one is wanted as the cell before it is shown, and enough
 // of them differ to pay for the sequence; the inserted cell is then written as any other.
-void TerminalRenderer::insert_if_shifted(int row) {
+void TerminalRenderer::insert_if_shifted(int row, int from) {
     constexpr int kWorthFrom = 4; // changed cells behind the first that make it pay
     const std::string& insert = insert_one_cell();
     if (insert.empty()) return;
     const size_t base = size_t(row) * size_t(columns_);
-    int first = 0;
+    int first = from; // the cells before it are shown right
     while (first < columns_ && shown_[base + size_t(first)] == wanted_[base + size_t(first)])
         ++first;
     int changed = 0;
@@ -409,14 +489,15 @@ void TerminalRenderer::insert_if_shifted(int row) {
                        shown_.begin() + std::ptrdiff_t(base + size_t(columns_) - 1),
                        shown_.begin() + std::ptrdiff_t(base + size_t(columns_)));
     shown_[base + size_t(first)] = kUnknownCell; // a blank in whatever colours the terminal took
+    mark_dirty(row, first, columns_);
 }
 
 // Whether erasing from `col` to the end of the row costs less than writing its changed cells.
-bool TerminalRenderer::erase_is_cheaper(int row, int col) const {
+bool TerminalRenderer::erase_is_cheaper(int row, int col, int to) const {
     const size_t base = size_t(row) * size_t(columns_);
     size_t cost = 0;
     bool in_run = false;
-    for (int c = col; c < columns_; ++c) {
+    for (int c = col; c < to; ++c) { // no cell from `to` on differs
         const bool changed = shown_[base + size_t(c)] != wanted_[base + size_t(c)];
         if (changed) cost += in_run ? 1 : (cost == 0 ? 1 : 4); // a new run costs a move
         in_run = changed;

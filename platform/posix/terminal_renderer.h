@@ -76,13 +76,17 @@ class TerminalRenderer {
     bool send_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     bool cursor_shown(const DisplayFrame& frame) const;
+    bool row_dirty(int row) const { return dirty_[size_t(row)].from < dirty_[size_t(row)].to; }
+    void mark_dirty(int row, int from, int to);
+    void mark_rows_dirty(int top, int bottom); // whole rows top..bottom
+    void narrow_dirty(int row);                // to the cells that still differ
     bool row_changed(int row) const;
     void update_rows(const DisplayFrame& frame);
     void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
     void update_row(int row);
     const std::string& insert_one_cell() const;
-    void insert_if_shifted(int row);
-    bool erase_is_cheaper(int row, int col) const;
+    void insert_if_shifted(int row, int from);
+    bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
     void write_glyph(size_t i);
     void append_glyph(uint8_t ch);
@@ -115,6 +119,13 @@ class TerminalRenderer {
     bool started_ = false;
     TerminalCaps caps_;
     mutable std::unordered_map<uint64_t, std::string> expansions_; // see expanded()
+    // The expansions looked up last, by a hash of their keys: most moves of a render use a few.
+    struct RecentExpansion {
+        uint64_t key = ~uint64_t(0);
+        const std::string* text = nullptr;
+    };
+    static constexpr size_t kRecentExpansions = 64;
+    mutable RecentExpansion recent_[kRecentExpansions];
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {};    // attribute -> terminal pen
@@ -123,8 +134,13 @@ class TerminalRenderer {
     bool wrap_disabled_ = false;   // auto-margin switched off while running
     bool avoid_last_cell_ = false; // writing the bottom-right cell would scroll the screen
 
-    std::vector<uint32_t> shown_;  // what the terminal shows, as cell keys
-    std::vector<uint8_t> dirty_;   // by row: may differ from what it should show
+    std::vector<uint32_t> shown_; // what the terminal shows, as cell keys
+    // By row, the columns [from, to) outside which the terminal shows the row as it should:
+    // only they are compared and updated. Empty (from == to) where the whole row is right.
+    struct DirtySpan {
+        int16_t from = 0, to = 0;
+    };
+    std::vector<DirtySpan> dirty_;
     std::vector<uint32_t> wanted_; // what it should show
     std::vector<uint16_t> wanted_pen_;
     // The frame's cells as wanted_ was last built from them (empty: build it all again), and
@@ -133,6 +149,11 @@ class TerminalRenderer {
     int frame_columns_ = 0, frame_rows_ = 0;
     bool full_repaint_ = true;
     std::vector<PendingScroll> scrolls_;
+    // Kept between renders so that a render allocates nothing: update_rows' rows, and
+    // update_dirty_rows' rows as shown and its first way's bytes.
+    std::vector<int> update_list_;
+    std::vector<uint32_t> shown_before_, shown_in_order_;
+    std::string in_order_;
 
     // The terminal's state as sent so far.
     uint16_t pen_ = 0;

@@ -213,7 +213,7 @@ bool TerminalRenderer::detect_shift() {
 }
 
 void TerminalRenderer::shift_shown(const PendingScroll& scroll, uint32_t fill) {
-    std::fill(dirty_.begin() + scroll.top, dirty_.begin() + scroll.bottom + 1, 1);
+    mark_rows_dirty(scroll.top, scroll.bottom);
     const int n = std::abs(scroll.count);
     const size_t width = size_t(columns_);
     auto row_at = [&](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * width); };
