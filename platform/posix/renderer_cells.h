@@ -21,6 +21,8 @@ constexpr uint16_t kReverse = 0x0200;
 constexpr uint16_t kPenDefault = 0x0400; // after attributes-off: the terminal's own colours
 constexpr uint16_t kPenUnknown = 0x0800;
 constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
+// The attribute of the cells beyond the frame's width (and of a blank video memory).
+constexpr uint8_t kBlankAttribute = 0x07;
 
 inline bool is_blank(uint8_t ch) {
     return ch == 0x00 || ch == 0x20;

@@ -21,7 +21,6 @@ using namespace renderer;
 
 namespace {
 
-constexpr uint8_t kBlankAttribute = 0x07;
 // Restoring the cursor with this (DECRC) restores its colours and attributes as well.
 constexpr std::string_view kDecRestoreCursor = "\0338"; // ESC 8
 // Moved runs of rows looked for in one render.
@@ -165,6 +164,10 @@ void TerminalRenderer::mark_rows_dirty(int top, int bottom) {
 
 void TerminalRenderer::narrow_dirty(int row) {
     DirtySpan& span = dirty_[size_t(row)];
+    if (!row_changed(row)) {
+        span = {};
+        return;
+    }
     const size_t base = size_t(row) * size_t(columns_);
     int from = span.from, to = span.to;
     while (from < to && shown_[base + size_t(from)] == wanted_[base + size_t(from)]) ++from;

@@ -71,6 +71,7 @@ class TerminalRenderer {
     void build_wanted(const DisplayFrame& frame);
     bool shift_possible() const;
     void repaint_all();
+    void scroll_kept_frame(int top, int bottom, bool up, uint8_t attribute);
     int apply_scrolls(); // the number sent
     bool detect_shift(); // whether it sent one
     bool send_scroll(const PendingScroll& scroll, bool by_region);

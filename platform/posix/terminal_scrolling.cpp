@@ -22,7 +22,9 @@ constexpr int kMaxRows = 255;
 } // namespace
 
 void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribute) {
-    if (!started_ || full_repaint_ || top < 0 || bottom >= rows_ || top >= bottom) return;
+    if (!started_ || top < 0 || bottom >= rows_ || top >= bottom) return;
+    scroll_kept_frame(top, bottom, up, attribute);
+    if (full_repaint_) return;
     const int step = up ? 1 : -1;
     if (!scrolls_.empty()) {
         PendingScroll& last = scrolls_.back();
@@ -37,6 +39,43 @@ void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribu
         scrolls_.push_back({top, bottom, step, pens_[attribute]});
 }
 
+// The frame as last taken in, and the cells wanted from it, scrolled as the frame itself was: the
+// next render then takes in only the line that came in and what else changed, not every row
+// the scroll moved.
+void TerminalRenderer::scroll_kept_frame(int top, int bottom, bool up, uint8_t attribute) {
+    if (frame_cells_.empty() || bottom >= frame_rows_) return;
+    auto shift = [&](auto& cells, size_t width, auto blank) {
+        auto row_at = [&](int row) { return cells.begin() + std::ptrdiff_t(size_t(row) * width); };
+        if (up) {
+            std::copy(row_at(top + 1), row_at(bottom + 1), row_at(top));
+            blank(bottom);
+        } else {
+            std::copy_backward(row_at(top), row_at(bottom), row_at(bottom + 1));
+            blank(top);
+        }
+    };
+    const size_t frame_width = 2 * size_t(frame_columns_);
+    shift(frame_cells_, frame_width, [&](int row) {
+        for (size_t i = size_t(row) * frame_width; i < size_t(row + 1) * frame_width; i += 2) {
+            frame_cells_[i] = ' ';
+            frame_cells_[i + 1] = attribute;
+        }
+    });
+    // As build_wanted takes the blank line in: the frame's cells, and blanks beyond them.
+    const size_t width = size_t(columns_);
+    const int inside = std::min(frame_columns_, columns_);
+    auto blank_keys = [&](int row) {
+        for (int col = 0; col < columns_; ++col) {
+            const uint16_t pen = pens_[col < inside ? attribute : kBlankAttribute];
+            wanted_pen_[size_t(row) * width + size_t(col)] = pen;
+            wanted_[size_t(row) * width + size_t(col)] = cell_key(' ', pen);
+        }
+    };
+    shift(wanted_pen_, width, [](int) {}); // the new row's pens come with its keys
+    shift(wanted_, width, blank_keys);
+    mark_rows_dirty(top, bottom);
+}
+
 int TerminalRenderer::apply_scrolls() {
     int applied = 0;
     for (const PendingScroll& scroll : scrolls_) {
@@ -47,17 +86,33 @@ int TerminalRenderer::apply_scrolls() {
         // Cells that would be right after the scroll against those right now.
         const uint16_t fill_pen = scroll.fill_pen;
         const uint32_t fill = erased_key(erase_pen(fill_pen));
+        // A wanted cell is never unknown, so rows found equal as a whole count every cell.
+        const size_t width = size_t(columns_);
         long gain = 0;
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
             const int source = scroll.count > 0 ? row + n : row - n;
             const bool moved = source >= scroll.top && source <= scroll.bottom;
-            for (int col = 0; col < columns_; ++col) {
-                const size_t i = size_t(row) * size_t(columns_) + size_t(col);
-                const uint32_t after =
-                    moved ? shown_[size_t(source) * size_t(columns_) + size_t(col)] : fill;
-                gain += (after == wanted_[i] && after != kUnknownCell) ? 1 : 0;
-                gain -= (shown_[i] == wanted_[i] && shown_[i] != kUnknownCell) ? 1 : 0;
+            const uint32_t* wanted = wanted_.data() + size_t(row) * width;
+            const uint32_t* now = shown_.data() + size_t(row) * width;
+            if (moved) {
+                const uint32_t* after = shown_.data() + size_t(source) * width;
+                if (std::equal(wanted, wanted + width, after))
+                    gain += long(width);
+                else
+                    for (size_t col = 0; col < width; ++col)
+                        gain += (after[col] == wanted[col] && after[col] != kUnknownCell) ? 1 : 0;
+            } else {
+                for (size_t col = 0; col < width; ++col) gain += fill == wanted[col] ? 1 : 0;
             }
+            // Cells outside the row's dirty span are shown right.
+            const DirtySpan span = dirty_[size_t(row)];
+            if (span.from >= span.to) {
+                gain -= long(width);
+                continue;
+            }
+            gain -= long(width) - (span.to - span.from);
+            for (int col = span.from; col < span.to; ++col)
+                gain -= (now[col] == wanted[col] && now[col] != kUnknownCell) ? 1 : 0;
         }
         if (gain <= 0) continue;
 
