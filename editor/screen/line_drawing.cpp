@@ -56,6 +56,31 @@ void put_cell(Editor& ed, uint8_t c) {
     }
 }
 
+// Puts the run of plain characters (printable ASCII, one column each) at the reader, up to `room`
+// of them, as put_cell would one by one; stops at anything else, at the free area and at the
+// text's end. Most of a line is such a run: it is read and put without the steps of read_char.
+int put_plain_run(Editor& ed, ExpandedReader& reader, int room) {
+    if (reader.pending) return 0;
+    const FileState& f = ed.active;
+    const uint8_t* text = f.text();
+    const uint16_t gap = uint16_t(f.before_end + 1), end = uint16_t(f.text_end + 1);
+    const uint16_t from = reader.position;
+    uint16_t p = from;
+    int n = 0;
+    while (n < room && p != gap && p != end && text[p] >= 0x20 && text[p] < kDel) {
+        p = uint16_t(p + 1);
+        ++n;
+    }
+    if (n == 0) return 0;
+    if (ibm_display(ed)) {
+        for (uint16_t q = from; q != p; q = uint16_t(q + 1)) put_char(ed, text[q]);
+    } else if (!ed.display.output_suppressed) {
+        put_chars(ed, text + from, n);
+    }
+    reader.position = p;
+    return n;
+}
+
 void put_blank_cells(Editor& ed, int n) {
     for (int i = 0; i < n; ++i) put_char(ed, ' ');
 }
@@ -105,6 +130,13 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     put_blank_cells(ed, drawn);
 
     while (drawn < limit) {
+        const int plain = put_plain_run(ed, reader, limit - drawn);
+        if (plain > 0) {
+            last = ed.active.text()[uint16_t(reader.position - 1)];
+            col += plain;
+            drawn += plain;
+            continue;
+        }
         const TextChar t = read_char(ed, reader);
         if (t.line_end) {
             const bool hard_return = last != ' ' && !t.text_end;

@@ -125,7 +125,7 @@ class TerminalRenderer {
         uint64_t key = ~uint64_t(0);
         const std::string* text = nullptr;
     };
-    static constexpr size_t kRecentExpansions = 64;
+    static constexpr size_t kRecentExpansions = 64; // the 6 bits expanded() hashes a key to
     mutable RecentExpansion recent_[kRecentExpansions];
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
