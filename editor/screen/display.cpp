@@ -88,6 +88,27 @@ void put_chars(Editor& ed, const uint8_t* s, int n) {
     for (int i = 0; i < n; ++i) put_char(ed, s[i]);
 }
 
+void put_cells(Editor& ed, const uint8_t* s, int n) {
+    DisplayState& d = ed.display;
+    if (!ibm_display(ed)) {
+        if (!d.output_suppressed) put_chars(ed, s, n);
+        return;
+    }
+    if (d.output_suppressed) {
+        advance_cells(ed, n);
+        return;
+    }
+    uint8_t* v = video_memory(ed);
+    const uint8_t attribute = d.current_attribute;
+    uint16_t at = d.output_offset;
+    for (int i = 0; i < n; ++i) {
+        v[at] = s[i];
+        v[uint16_t(at + 1)] = attribute;
+        at = uint16_t(at + 2);
+    }
+    d.output_offset = at;
+}
+
 void put_blanks(Editor& ed, int n) {
     if (n <= 0) return;
     if (!ibm_display(ed)) {

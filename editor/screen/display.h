@@ -39,6 +39,8 @@ inline void put_char(Editor& ed, uint8_t c) {
     d.output_offset = uint16_t(d.output_offset + 2);
 }
 void put_chars(Editor& ed, const uint8_t* s, int n);
+// As put_chars, for characters none of which is a backspace.
+void put_cells(Editor& ed, const uint8_t* s, int n);
 void put_blanks(Editor& ed, int n);
 // A control string: its count byte, then at most `capacity` bytes; false when it is absent.
 bool send_code(Editor& ed, const uint8_t* byte_string, int capacity);

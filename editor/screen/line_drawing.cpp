@@ -63,21 +63,15 @@ int put_plain_run(Editor& ed, ExpandedReader& reader, int room) {
     if (reader.pending) return 0;
     const FileState& f = ed.active;
     const uint8_t* text = f.text();
-    const uint16_t gap = uint16_t(f.before_end + 1), end = uint16_t(f.text_end + 1);
     const uint16_t from = reader.position;
-    uint16_t p = from;
+    // The run ends at the free area or the text's end, whichever comes first.
+    const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
+    const int most = std::min({room, to_gap, to_end});
     int n = 0;
-    while (n < room && p != gap && p != end && text[p] >= 0x20 && text[p] < kDel) {
-        p = uint16_t(p + 1);
-        ++n;
-    }
+    while (n < most && text[uint16_t(from + n)] >= 0x20 && text[uint16_t(from + n)] < kDel) ++n;
     if (n == 0) return 0;
-    if (ibm_display(ed)) {
-        for (uint16_t q = from; q != p; q = uint16_t(q + 1)) put_char(ed, text[q]);
-    } else if (!ed.display.output_suppressed) {
-        put_chars(ed, text + from, n);
-    }
-    reader.position = p;
+    put_cells(ed, text + from, n); // within the 64 KB store: the run stops at its end
+    reader.position = uint16_t(from + n);
     return n;
 }
 

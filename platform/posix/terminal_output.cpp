@@ -35,7 +35,7 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
         uint64_t(reinterpret_cast<const char*>(&cap) - reinterpret_cast<const char*>(&caps_));
     const uint64_t key = field << 40 | (uint64_t(p1) & 0xFFFFF) << 20 | (uint64_t(p2) & 0xFFFFF);
     // Fibonacci hashing: the top bits of the product mix every field of the key.
-    RecentExpansion& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    RecentExpansion& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 56];
     if (recent.key == key) return *recent.text;
     auto it = expansions_.find(key);
     if (it == expansions_.end()) it = expansions_.emplace(key, expand_cap(cap, p1, p2)).first;

@@ -73,6 +73,9 @@ void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     expansions_.clear();
     std::fill(std::begin(recent_), std::end(recent_), RecentExpansion{});
     set_pens();
+    // ich1, or ich with a count of one; empty when the terminal cannot insert a cell.
+    insert_one_cell_ =
+        !caps_.insert_char1.empty() ? caps_.insert_char1 : expanded(caps_.insert_char, 1);
     wrap_disabled_ = caps_.auto_margin && !caps_.wrap_glitch && !caps_.wrap_off.empty();
     avoid_last_cell_ = caps_.auto_margin && !caps_.wrap_glitch && caps_.wrap_off.empty();
     started_ = true;
@@ -459,12 +462,6 @@ void TerminalRenderer::update_row(int row) {
             cur_col_ = col + 1;
         }
     }
-}
-
-// Inserting one blank cell at the cursor (ich1, or ich with a count of one); empty when the
-// terminal cannot.
-const std::string& TerminalRenderer::insert_one_cell() const {
-    return !caps_.insert_char1.empty() ? caps_.insert_char1 : expanded(caps_.insert_char, 1);
 }
 
 // A character typed into a line moves the rest of the row right by one cell: the terminal

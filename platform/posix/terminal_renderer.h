@@ -85,7 +85,7 @@ class TerminalRenderer {
     void update_rows(const DisplayFrame& frame);
     void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
     void update_row(int row);
-    const std::string& insert_one_cell() const;
+    const std::string& insert_one_cell() const { return insert_one_cell_; }
     void insert_if_shifted(int row, int from);
     bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
@@ -125,13 +125,14 @@ class TerminalRenderer {
         uint64_t key = ~uint64_t(0);
         const std::string* text = nullptr;
     };
-    static constexpr size_t kRecentExpansions = 64; // the 6 bits expanded() hashes a key to
+    static constexpr size_t kRecentExpansions = 256; // the 8 bits expanded() hashes a key to
     mutable RecentExpansion recent_[kRecentExpansions];
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {};    // attribute -> terminal pen
     std::string foreground_[16]; // colour sequences by IBM colour
     std::string background_[16];
+    std::string insert_one_cell_;  // inserting one blank cell at the cursor; empty if it cannot
     bool wrap_disabled_ = false;   // auto-margin switched off while running
     bool avoid_last_cell_ = false; // writing the bottom-right cell would scroll the screen
 
