@@ -56,22 +56,38 @@ void put_cell(Editor& ed, uint8_t c) {
     }
 }
 
-// Puts the run of plain characters (printable ASCII, one column each) at the reader, up to `room`
-// of them, as put_cell would one by one; stops at anything else, at the free area and at the
-// text's end. Most of a line is such a run: it is read and put without the steps of read_char.
-int put_plain_run(Editor& ed, ExpandedReader& reader, int room) {
+// Puts the run of plain characters at the reader (printable ASCII, one column each, and packed
+// bytes: such a character and a space), up to `room` cells, as put_cell would one by one, and
+// sets `last` to the last character put. Stops at anything else, at the free area, at the
+// text's end and where a packed pair does not fit. Most of a line is such a run: it is read and
+// put without the steps of read_char.
+int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
     if (reader.pending) return 0;
     const FileState& f = ed.active;
     const uint8_t* text = f.text();
     const uint16_t from = reader.position;
     // The run ends at the free area or the text's end, whichever comes first.
     const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
-    const int most = std::min({room, to_gap, to_end});
-    int n = 0;
-    while (n < most && text[uint16_t(from + n)] >= 0x20 && text[uint16_t(from + n)] < kDel) ++n;
+    const int most = std::min(to_gap, to_end);
+    uint8_t cells[256]; // a row has at most 255 columns
+    int n = 0, used = 0;
+    while (used < most && n < room) {
+        const uint8_t b = text[uint16_t(from + used)];
+        const uint8_t c = uint8_t(b & ~kPackedBit);
+        if (c < 0x20 || c == kDel) break;
+        if (b == c) {
+            cells[n++] = c;
+        } else {
+            if (n + 2 > room) break;
+            cells[n++] = c;
+            cells[n++] = ' ';
+        }
+        ++used;
+    }
     if (n == 0) return 0;
-    put_cells(ed, text + from, n); // within the 64 KB store: the run stops at its end
-    reader.position = uint16_t(from + n);
+    put_cells(ed, cells, n);
+    reader.position = uint16_t(from + used);
+    last = cells[n - 1];
     return n;
 }
 
@@ -124,9 +140,8 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     put_blank_cells(ed, drawn);
 
     while (drawn < limit) {
-        const int plain = put_plain_run(ed, reader, limit - drawn);
+        const int plain = put_plain_run(ed, reader, limit - drawn, last);
         if (plain > 0) {
-            last = ed.active.text()[uint16_t(reader.position - 1)];
             col += plain;
             drawn += plain;
             continue;
