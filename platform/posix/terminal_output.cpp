@@ -156,7 +156,8 @@ TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, in
         if (key == kUnknownCell || key != wanted_[base + size_t(c)] ||
             cell_key(key_char(key), pen_) != key)
             return {};
-        length += glyph(key_char(key)).size();
+        const uint8_t ch = key_char(key);
+        length += ch >= 0x20 && ch < 0x7F ? 1 : glyph(ch).size(); // ASCII is one byte
     }
     return {nullptr, 0, length, true, row, from, to};
 }
@@ -164,8 +165,18 @@ TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, in
 void TerminalRenderer::append_move(const AxisMove& move) {
     if (move.text == nullptr) {
         const size_t base = size_t(move.through_row) * size_t(columns_);
-        for (int c = move.through_from; c < move.through_to; ++c)
-            append_glyph(key_char(shown_[base + size_t(c)]));
+        for (int c = move.through_from; c < move.through_to;) {
+            // Runs of ASCII characters (and blanks) go out in one append.
+            char ascii[kWriteThroughMax];
+            size_t n = 0;
+            for (; c < move.through_to && n < sizeof ascii; ++c) {
+                const uint8_t ch = key_char(shown_[base + size_t(c)]);
+                if (ch < 0x20 || ch >= 0x7F) break;
+                ascii[n++] = char(ch);
+            }
+            out_.append(ascii, n);
+            if (n == 0) append_glyph(key_char(shown_[base + size_t(c++)]));
+        }
         return;
     }
     for (int i = 0; i < move.times; ++i) out_ += *move.text;

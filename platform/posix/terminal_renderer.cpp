@@ -448,20 +448,37 @@ void TerminalRenderer::update_row(int row) {
             }
         }
         put_cell(row, col);
-        // The changed ASCII cells right behind it in the same pen follow without a move or a
-        // pen change: written as put_cell would write them.
-        while (col + 1 < to && col + 1 < trailing && col + 1 < columns_ - 1 && cur_row_ == row &&
-               cur_col_ == col + 1) {
-            const size_t next = base + size_t(col) + 1;
-            const uint32_t key = wanted_[next];
-            const uint8_t ch = key_char(key);
-            if (shown_[next] == key || ch <= 0x20 || ch >= 0x7F || cell_key(ch, pen_) != key) break;
-            out_ += char(ch);
-            shown_[next] = key;
-            ++col;
-            cur_col_ = col + 1;
-        }
+        if (cur_row_ == row && cur_col_ == col + 1)
+            col = put_ascii_run(row, col + 1, std::min(to, trailing)) - 1;
     }
+}
+
+// The changed cells from `col` on that are printable ASCII or blank in the pen in force, before
+// `end` and the last column: written as put_cell would write them, one byte each with no move
+// and no pen change, with the cursor right before them. Returns the column after them.
+int TerminalRenderer::put_ascii_run(int row, int col, int end) {
+    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t* wanted = wanted_.data() + base;
+    uint32_t* shown = shown_.data() + base;
+    end = std::min(end, columns_ - 1);
+    int after = col;
+    const uint32_t blank = cell_key(' ', pen_);
+    char bytes[256]; // a row has at most 255 columns
+    while (after < end) {
+        const uint32_t key = wanted[after];
+        const uint8_t ch = key_char(key); // a blank's is a space
+        if (shown[after] == key || ch < 0x20 || ch >= 0x7F) break;
+        // Other than a blank, a cell's key is its character in the pen in force exactly when
+        // the pens are the same.
+        if (ch == 0x20 ? key != blank : (key >> 8) != pen_) break;
+        bytes[after - col] = char(ch);
+        ++after;
+    }
+    if (after == col) return col;
+    out_.append(bytes, size_t(after - col));
+    std::copy(wanted + col, wanted + after, shown + col);
+    cur_col_ = after;
+    return after;
 }
 
 // A character typed into a line moves the rest of the row right by one cell: the terminal
@@ -476,12 +493,13 @@ void TerminalRenderer::insert_if_shifted(int row, int from) {
     int first = from; // the cells before it are shown right
     while (first < columns_ && shown_[base + size_t(first)] == wanted_[base + size_t(first)])
         ++first;
+    const uint32_t* shown = shown_.data() + base;
+    const uint32_t* wanted = wanted_.data() + base;
+    // A wanted cell is never unknown, so cells found equal are known ones.
+    if (!std::equal(wanted + first + 1, wanted + columns_, shown + first)) return;
     int changed = 0;
-    for (int col = first + 1; col < columns_; ++col) {
-        const uint32_t before = shown_[base + size_t(col) - 1];
-        if (before == kUnknownCell || wanted_[base + size_t(col)] != before) return;
-        if (shown_[base + size_t(col)] != wanted_[base + size_t(col)]) ++changed;
-    }
+    for (int col = first + 1; col < columns_ && changed < kWorthFrom; ++col)
+        if (shown[col] != wanted[col]) ++changed;
     if (changed < kWorthFrom) return;
     move_to(row, first);
     out_ += insert;

@@ -89,6 +89,7 @@ class TerminalRenderer {
     void insert_if_shifted(int row, int from);
     bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
+    int put_ascii_run(int row, int col, int end);
     void write_glyph(size_t i);
     void append_glyph(uint8_t ch);
     void put_last_cell(int row, int col);
