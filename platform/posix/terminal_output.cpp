@@ -69,20 +69,26 @@ void TerminalRenderer::move_to(int row, int col) {
     enum class Way : uint8_t { absolute, relative, after_cr } way = Way::absolute;
     size_t best = address.size();
     AxisMove down, across, down_after_cr, across_after_cr;
+    // A way whose vertical part alone costs as much as the best so far cannot be shorter: its
+    // horizontal part is not costed.
     if (cur_row_ >= 0) {
         if (cur_col_ < columns_) {
             down = vertical_move(cur_row_, row, false);
-            across = horizontal_move(row, cur_col_, col);
-            if (down.found && across.found && down.cost + across.cost < best) {
-                best = down.cost + across.cost;
-                way = Way::relative;
+            if (down.found && down.cost < best) {
+                across = horizontal_move(row, cur_col_, col, best - down.cost);
+                if (across.found && down.cost + across.cost < best) {
+                    best = down.cost + across.cost;
+                    way = Way::relative;
+                }
             }
         }
         down_after_cr = vertical_move(cur_row_, row, true);
-        across_after_cr = horizontal_move(row, 0, col);
-        const size_t after_cr =
-            caps_.carriage_return.size() + down_after_cr.cost + across_after_cr.cost;
-        if (down_after_cr.found && across_after_cr.found && after_cr < best) way = Way::after_cr;
+        const size_t vertical = caps_.carriage_return.size() + down_after_cr.cost;
+        if (down_after_cr.found && vertical < best) {
+            across_after_cr = horizontal_move(row, 0, col, best - vertical);
+            if (across_after_cr.found && vertical + across_after_cr.cost < best)
+                way = Way::after_cr;
+        }
     }
     switch (way) {
     case Way::absolute: out_ += address; break;
@@ -111,7 +117,7 @@ TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, boo
     const std::string& many = to < from ? caps_.up : caps_.down;
     // A line feed may also return the carriage when the terminal translates it; after a CR
     // that makes no difference.
-    if (!one.empty() && (to < from || after_cr || one.find('\n') == std::string::npos))
+    if (!one.empty() && (to < from || after_cr || !down1_feeds_line_))
         consider(best, {&one, n, one.size() * size_t(n), true});
     if (!many.empty()) {
         const std::string& s = expanded(many, n);
@@ -124,7 +130,10 @@ TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, boo
     return best;
 }
 
-TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, int to) const {
+// `below`: only a move that costs less than that can be of use; writing cells through, which
+// costs at least a byte a cell, is not costed where it cannot be.
+TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, int to,
+                                                             size_t below) const {
     AxisMove best;
     if (from == to) {
         best.found = true;
@@ -138,7 +147,9 @@ TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, 
         const std::string& s = expanded(many, n);
         consider(best, {&s, 1, s.size(), true});
     }
-    if (to > from && n <= kWriteThroughMax) consider(best, write_through(row, from, to));
+    const size_t least = std::min(below, best.found ? best.cost : below);
+    if (to > from && n <= kWriteThroughMax && size_t(n) < least)
+        consider(best, write_through(row, from, to));
     if (!caps_.column_address.empty()) {
         const std::string& s = expanded(caps_.column_address, to);
         consider(best, {&s, 1, s.size(), true});

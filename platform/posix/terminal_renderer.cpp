@@ -73,6 +73,7 @@ void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     expansions_.clear();
     std::fill(std::begin(recent_), std::end(recent_), RecentExpansion{});
     set_pens();
+    down1_feeds_line_ = caps_.down1.find('\n') != std::string::npos;
     // ich1, or ich with a count of one; empty when the terminal cannot insert a cell.
     insert_one_cell_ =
         !caps_.insert_char1.empty() ? caps_.insert_char1 : expanded(caps_.insert_char, 1);

@@ -108,7 +108,7 @@ class TerminalRenderer {
     };
     void consider(AxisMove& best, const AxisMove& candidate) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
-    AxisMove horizontal_move(int row, int from, int to) const;
+    AxisMove horizontal_move(int row, int from, int to, size_t below) const;
     AxisMove write_through(int row, int from, int to) const;
     void append_move(const AxisMove& move);
     void set_pen(uint16_t pen);
@@ -133,9 +133,10 @@ class TerminalRenderer {
     uint16_t pens_[256] = {};    // attribute -> terminal pen
     std::string foreground_[16]; // colour sequences by IBM colour
     std::string background_[16];
-    std::string insert_one_cell_;  // inserting one blank cell at the cursor; empty if it cannot
-    bool wrap_disabled_ = false;   // auto-margin switched off while running
-    bool avoid_last_cell_ = false; // writing the bottom-right cell would scroll the screen
+    std::string insert_one_cell_;   // inserting one blank cell at the cursor; empty if it cannot
+    bool down1_feeds_line_ = false; // the one-line down move is a line feed
+    bool wrap_disabled_ = false;    // auto-margin switched off while running
+    bool avoid_last_cell_ = false;  // writing the bottom-right cell would scroll the screen
 
     std::vector<uint32_t> shown_; // what the terminal shows, as cell keys
     // By row, the columns [from, to) outside which the terminal shows the row as it should:
