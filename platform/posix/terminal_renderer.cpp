@@ -228,7 +228,13 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
 
     const OutputMark start = mark();
     save_rows(shown_before_);
-    for (const int row : rows) update_row(row);
+    std::vector<RowUpdate>& updates = row_updates_;
+    updates.clear();
+    for (const int row : rows) {
+        const OutputMark entry = mark();
+        update_row(row);
+        updates.push_back({entry, mark()});
+    }
     move_to(frame.cursor_row, frame.cursor_col);
     const OutputMark in_order_end = mark();
     std::string& in_order = in_order_;
@@ -241,8 +247,30 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     move_to(frame.cursor_row, frame.cursor_col);
     const uint16_t saved_pen = pen_;
     out_ += caps_.cursor_save;
-    for (const int row : rows)
-        if (row != cursor_row) update_row(row);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k] == cursor_row) continue;
+        // A row begun in the same state as in the first way comes out as it did there: its bytes
+        // and cells are taken from it. (Not where an attribute sequence just before could take
+        // in the row's first one: that would change bytes before the row's.)
+        const RowUpdate& first = updates[k];
+        const bool same_start = first.entry.sgr_end != first.entry.size &&
+                                sgr_end_ != out_.size() && cur_row_ == first.entry.row &&
+                                cur_col_ == first.entry.col && pen_ == first.entry.pen;
+        if (!same_start) {
+            update_row(rows[k]);
+            continue;
+        }
+        const size_t at = out_.size();
+        out_.append(in_order, first.entry.size - start.size, first.exit.size - first.entry.size);
+        cur_row_ = first.exit.row;
+        cur_col_ = first.exit.col;
+        pen_ = first.exit.pen;
+        const bool ends_in_sgr = first.exit.sgr_end == first.exit.size;
+        sgr_end_ = ends_in_sgr ? out_.size() : std::string::npos;
+        sgr_params_ = ends_in_sgr ? at + (first.exit.sgr_params - first.entry.size) : 0;
+        std::copy_n(shown_in_order_.begin() + std::ptrdiff_t(k * width), width,
+                    shown_.begin() + std::ptrdiff_t(size_t(rows[k]) * width));
+    }
     out_ += caps_.cursor_restore;
     sgr_end_ = std::string::npos;
     cur_row_ = frame.cursor_row;
@@ -375,7 +403,8 @@ bool TerminalRenderer::shift_possible() const {
     auto row_of = [&](const std::vector<uint32_t>& cells, int row) {
         return cells.begin() + std::ptrdiff_t(size_t(row) * width);
     };
-    std::vector<int> votes(2 * size_t(rows_), 0); // by distance + rows_
+    std::vector<int>& votes = shift_votes_; // by distance + rows_
+    votes.assign(2 * size_t(rows_), 0);
     for (int row = 0; row < rows_; ++row) {
         if (!row_changed(row)) continue;
         const auto wanted = row_of(wanted_, row);

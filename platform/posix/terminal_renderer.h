@@ -153,9 +153,14 @@ class TerminalRenderer {
     int frame_columns_ = 0, frame_rows_ = 0;
     bool full_repaint_ = true;
     std::vector<PendingScroll> scrolls_;
-    // Kept between renders so that a render allocates nothing: update_rows' rows, and
-    // update_dirty_rows' rows as shown and its first way's bytes.
+    // Kept between renders so that a render allocates nothing: update_rows' rows, shift_possible's
+    // votes, and update_dirty_rows' rows as shown and its first way's bytes and row updates.
     std::vector<int> update_list_;
+    struct RowUpdate {
+        OutputMark entry, exit; // the output before and after a row's update
+    };
+    std::vector<RowUpdate> row_updates_;   // update_dirty_rows' first way, by row
+    mutable std::vector<int> shift_votes_; // shift_possible's
     std::vector<uint32_t> shown_before_, shown_in_order_;
     std::string in_order_;
 
