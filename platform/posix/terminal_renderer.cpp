@@ -194,10 +194,14 @@ bool TerminalRenderer::row_changed(int row) const {
 // where restoring the cursor restores the colours, no colour change back either. Only rows
 // marked dirty can differ from what the terminal shows.
 void TerminalRenderer::update_rows(const DisplayFrame& frame) {
+    // Rows that may differ and do (a row that does not is left as it is).
     std::vector<int>& rows = update_list_;
     rows.clear();
-    for (int row = 0; row < rows_; ++row)
+    for (int row = 0; row < rows_; ++row) {
+        if (!row_dirty(row)) continue;
+        narrow_dirty(row);
         if (row_dirty(row)) rows.push_back(row);
+    }
     update_dirty_rows(frame, rows);
     for (const int row : rows) narrow_dirty(row);
 }

@@ -86,7 +86,8 @@ int TerminalRenderer::apply_scrolls() {
         // Cells that would be right after the scroll against those right now.
         const uint16_t fill_pen = scroll.fill_pen;
         const uint32_t fill = erased_key(erase_pen(fill_pen));
-        // A wanted cell is never unknown, so rows found equal as a whole count every cell.
+        // A wanted cell is never unknown: cells found equal to it are known ones, and rows found
+        // equal as a whole count every cell.
         const size_t width = size_t(columns_);
         long gain = 0;
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
@@ -100,7 +101,7 @@ int TerminalRenderer::apply_scrolls() {
                     gain += long(width);
                 else
                     for (size_t col = 0; col < width; ++col)
-                        gain += (after[col] == wanted[col] && after[col] != kUnknownCell) ? 1 : 0;
+                        gain += after[col] == wanted[col] ? 1 : 0;
             } else {
                 for (size_t col = 0; col < width; ++col) gain += fill == wanted[col] ? 1 : 0;
             }
@@ -111,8 +112,7 @@ int TerminalRenderer::apply_scrolls() {
                 continue;
             }
             gain -= long(width) - (span.to - span.from);
-            for (int col = span.from; col < span.to; ++col)
-                gain -= (now[col] == wanted[col] && now[col] != kUnknownCell) ? 1 : 0;
+            for (int col = span.from; col < span.to; ++col) gain -= now[col] == wanted[col] ? 1 : 0;
         }
         if (gain <= 0) continue;
 
