@@ -67,6 +67,8 @@ def by_group(callgrind_file):
     out = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", "--auto=no",
                           callgrind_file], capture_output=True, text=True, check=True).stdout
     entry_re = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+([^:]*):(.*?)(?:\s\[[^\]]*\])?$")
+    # Files are named from the source tree's root or from the file system's.
+    ours = re.compile(r"(?:^|/)((?:%s).*)" % "|".join(OUR_SOURCES))
     entries = []
     started = False
     for line in out.splitlines():
@@ -75,7 +77,10 @@ def by_group(callgrind_file):
             continue
         m = entry_re.match(line)
         if m:
-            entries.append((int(m.group(1).replace(",", "")), m.group(2), m.group(3)))
+            file = m.group(2)
+            inside = ours.search(file) if not file.startswith("/usr/") else None
+            entries.append((int(m.group(1).replace(",", "")), inside.group(1) if inside else file,
+                            m.group(3)))
     home = {function: file for _, file, function in entries
             if file.startswith(OUR_SOURCES) and file.endswith(".cpp")}
     totals = {name: 0 for name, _ in GROUPS}

@@ -410,6 +410,17 @@ def print_table(name, results):
             row += " %12s |" % (form % (r[figure] * scale)).strip()
         row += " %9d |" % r["cells"] + ("" if r["ended"] else " (did not exit)")
         print(row)
+    # JEX's CPU time and peak RSS over the key-echo floor's in the same run.
+    floor = next((r for e, r in results.items() if e.startswith("floor")), None)
+    if floor is not None:
+        for editor, r in results.items():
+            if not editor.startswith("JEX"):
+                continue
+            row = "| %-16s |" % (editor + " / floor")
+            for figure, _, _ in FIGURES:
+                shown = figure in ("cpu", "rss") and floor[figure]
+                row += " %12s |" % ("%.2f" % (r[figure] / floor[figure]) if shown else "-")
+            print(row + " %9s |" % "-")
     # A peer that did not finish the workload does not count.
     peers = [r for e, r in results.items()
              if not e.startswith(("JEX", "floor")) and r["ended"]]
@@ -424,8 +435,8 @@ def print_table(name, results):
             row += " %12s |" % ("%.2f" % (r[figure] / best) if best else "-")
         row += " %9s |" % ("%.2f" % (r["bytes"] / r["cells"]) if r["cells"] else "-")
         print(row)
-    print("\n(the ratio rows: JEX's figure over the best peer's; in the cells column, JEX's bytes"
-          " over the changed cells)")
+    print("\n(the ratio rows: JEX's CPU time and peak RSS over the key-echo floor's; JEX's figure"
+          " over the best peer's; in the cells column, JEX's bytes over the changed cells)")
 
 
 def main():
