@@ -44,9 +44,10 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
 }
 
 // Keeps `candidate` in `best` when it is found and shorter (a capability that expanded to
-// nothing does not count: it would not move the cursor).
+// nothing does not count: it would not move the cursor). A way that is not possible, such as
+// writing through cells that are not shown right, leaves the best found so far as it is.
 void TerminalRenderer::consider(AxisMove& best, const AxisMove& candidate) const {
-    if (candidate.text != nullptr && candidate.text->empty()) return;
+    if (!candidate.found || (candidate.text != nullptr && candidate.text->empty())) return;
     if (!best.found || candidate.cost < best.cost) best = candidate;
 }
 

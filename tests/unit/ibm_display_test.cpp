@@ -459,6 +459,22 @@ TEST_F(DisplayTest, TypingAndCursorMovesCostAlmostNothing) {
     EXPECT_EQ(mismatch(), "");
 }
 
+// Cells that cannot be written through (shown in other colours than the pen in force) leave the
+// shorter move found before them: the move right over them, not the column address.
+TEST_F(DisplayTest, CellsThatCannotBeWrittenThroughLeaveTheShorterMove) {
+    open("xterm-256color", Colours::sixteen);
+    put(5, 10, "abcdefg", 0x1F);
+    display_->set_cursor_position(20, 70);
+    flush();
+    put(5, 10, "A", 0x07);
+    put(5, 14, "E", 0x07);
+    display_->set_cursor_position(20, 70);
+    const std::string bytes = flush();
+    EXPECT_NE(bytes.find("A\x1b[3CE"), std::string::npos) << bytes;
+    EXPECT_EQ(mismatch(), "");
+    expect_cursor(20, 70);
+}
+
 // A key that changes the cursor's row and a far row in other colours (the status line's column
 // number): the far change is made with the cursor saved and restored, colours included, and the
 // terminal ends up right, cursor and the colours of later writes too.
