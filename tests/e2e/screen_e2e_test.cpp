@@ -22,13 +22,25 @@ std::string numbered_lines(int count) {
     return text;
 }
 
-TEST_P(ScreenOnEachDevice, StartScreenTypingAndHelp) {
-    const Device& device = GetParam();
+// JEX on the device with a file of two lines.
+class NotesOnEachDevice : public ScreenOnEachDevice {
+  protected:
+    void SetUp() override {
+        s.write_file("notes.txt", "hello world\r\nsecond line\r\n");
+        s.start_jex_on(GetParam().ibm, {"notes.txt"});
+        ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
+    }
+    // Types "Je" over the first letter: the text to come back to after the help.
+    void type_je() {
+        s.type("Je");
+        ASSERT_TRUE(s.wait_for_row(1, "Jello world<")) << s.screen();
+        ASSERT_TRUE(s.wait_for_row(0, "Cl 3")) << s.screen();
+    }
     PtySession s;
-    s.write_file("notes.txt", "hello world\r\nsecond line\r\n");
-    s.start_jex_on(device.ibm, {"notes.txt"});
-    ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
+};
 
+TEST_P(NotesOnEachDevice, StartScreenShowsTheStatusLineAndTheText) {
+    const Device& device = GetParam();
     const std::string status = s.row(0);
     EXPECT_EQ(" notes.txt  /A", status.substr(0, 14));
     EXPECT_EQ("Pg 1", status.substr(24, 4));
@@ -41,12 +53,18 @@ TEST_P(ScreenOnEachDevice, StartScreenTypingAndHelp) {
     EXPECT_EQ("", s.row(3));
     EXPECT_EQ(1, s.cursor().row);
     EXPECT_EQ(0, s.cursor().col);
+}
 
-    s.type("Je");
-    ASSERT_TRUE(s.wait_for_row(1, "Jello world<")) << s.screen();
-    ASSERT_TRUE(s.wait_for_row(0, "Cl 3")) << s.screen();
+TEST_P(NotesOnEachDevice, TypingOverwritesAndMovesTheColumn) {
+    type_je();
+    EXPECT_EQ("second line<", s.row(2));
+    EXPECT_EQ(1, s.cursor().row);
     EXPECT_EQ(2, s.cursor().col);
+}
 
+TEST_P(NotesOnEachDevice, HelpPagesAndBackToTheText) {
+    const Device& device = GetParam();
+    type_je();
     s.type(ctrl('J'));
     ASSERT_TRUE(s.wait_for_row(1, " CURSOR MOVEMENT |")) << s.screen();
     EXPECT_EQ(0, s.row(10).find("-------------------(PRESS ESC, ^K, ^O, ^P, ^Q FOR SUBMENUS)"));
@@ -63,10 +81,16 @@ TEST_P(ScreenOnEachDevice, StartScreenTypingAndHelp) {
     EXPECT_EQ("", s.row(10));
     EXPECT_EQ(std::string::npos, s.screen().find("QUICK")) << s.screen();
     EXPECT_EQ(2, s.cursor().col);
+}
 
-    s.type(ctrl('J') + " "); // a blank leaves the main screen at once
+TEST_P(NotesOnEachDevice, BlankLeavesTheHelpMainScreenAtOnce) {
+    type_je();
+    s.type(ctrl('J'));
+    ASSERT_TRUE(s.wait_for_row(1, " CURSOR MOVEMENT |")) << s.screen();
+    s.type(" ");
     ASSERT_TRUE(s.wait_until([&] { return s.row(3).empty() && s.row(1) == "Jello world<"; }))
         << s.screen();
+    EXPECT_EQ(2, s.cursor().col);
     EXPECT_TRUE(s.running());
 }
 
@@ -174,6 +198,7 @@ TEST(ScreenE2e, IbmDisplayOnAVeryLargeTerminalShowsEveryRowItUses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScreenOnEachDevice, testing::ValuesIn(kDevices), device_name);
+INSTANTIATE_TEST_SUITE_P(Devices, NotesOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 } // namespace
 } // namespace jex::e2e
