@@ -31,26 +31,32 @@ TEST(ReplaceE2e, ReplaceAllChangesTheMatchesAtTheTextsFirstAndLastCharacters) {
     EXPECT_EQ("color one\ncolor two\n2b or not 2b", s.read_file("letter.txt"));
 }
 
-// Each test of this suite runs once on each display device.
-class UndeleteOnEachDevice : public testing::TestWithParam<Device> {};
-
-TEST_P(UndeleteOnEachDevice, LineUndeleteBringsBackTheDeletedLineOrRingsTheBell) {
-    const Device& device = GetParam();
+// Each test of this suite runs once on each display device, on a file of three lines, the
+// cursor on the second.
+class UndeleteOnEachDevice : public testing::TestWithParam<Device> {
+  protected:
+    void SetUp() override {
+        s.write_file("notes.txt", "first line\nsecond line\nthird line\n");
+        s.start_jex_on(GetParam().ibm, {"notes.txt"});
+        ASSERT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
+        s.send(keys::down);
+        ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == 2; })) << s.screen();
+    }
     PtySession s;
-    s.write_file("notes.txt", "first line\nsecond line\nthird line\n");
-    s.start_jex_on(device.ibm, {"notes.txt"});
-    ASSERT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
+};
 
-    // ^Y in the middle of a line, ^QU: the whole line is back, the cursor at its start.
-    s.send(keys::down);
+// ^Y in the middle of a line, ^QU: the whole line is back, the cursor at its start.
+TEST_P(UndeleteOnEachDevice, LineUndeleteBringsBackTheDeletedLine) {
     s.type(ctrl('D') + ctrl('D') + ctrl('D') + ctrl('D') + ctrl('D') + ctrl('Y'));
     ASSERT_TRUE(s.wait_for_row(2, "third line")) << s.screen();
     s.type(ctrl('Q') + "U");
     ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
     EXPECT_TRUE(s.wait_for_row(3, "third line")) << s.screen();
+    EXPECT_TRUE(s.wait_until([&] { return s.cursor().col == 0; })) << s.screen();
+}
 
-    // Moving up after ^Y copies text over the deleted line: ^QU rings the bell and
-    // inserts nothing.
+// Moving up after ^Y copies text over the deleted line: ^QU rings the bell and inserts nothing.
+TEST_P(UndeleteOnEachDevice, LineUndeleteAfterTheLineIsOverwrittenRingsTheBell) {
     s.send(keys::down);
     s.type(ctrl('Y'));
     ASSERT_TRUE(s.wait_until([&] { return s.row(3).empty(); })) << s.screen();
