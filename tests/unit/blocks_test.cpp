@@ -1,6 +1,7 @@
 // Blocks and place markers: locate_block's flags, the marking commands, copy, move and delete
 // around the cursor, the room check of copy, and the jumps to the block start and to place
-// markers. Texts are written in the notation of tests/support/text_notation.h.
+// markers. Texts are written in the notation of tests/support/text_notation.h. The commands on
+// their keys are cases in tests/cases/blocks/.
 #include "editor/text/blocks.h"
 
 #include <gtest/gtest.h>
@@ -223,40 +224,6 @@ TEST_F(BlocksTest, NextPlaceMarkerVisitsMarkersInOrderAndWraps) {
     }
     EXPECT_EQ(apply(next_place_marker, "ab|c"), "ab|c");
     EXPECT_EQ(ed.error, error_general);
-}
-
-// The commands on their keys, typed into a running editor.
-TEST(BlockKeys, CommandsOnTheirKeys) {
-    const std::string k = ctrl('K'), q = ctrl('Q'), right = ctrl('D'), esc = "\x1b";
-    struct KeyCase {
-        const char* text;
-        std::string keys;
-        const char* after;
-    };
-    const KeyCase cases[] = {
-        {"|abcdef", k + "B" + right + right + right + k + "K" + right + right + k + "C",
-         "#abc#de|abcf"},
-        {"ab|cd", k + "b", "ab#|cd"},
-        {"#ab|cd", esc + "T", "#ab#|cd"},
-        {"#ab|cd", k + ctrl('K'), "#ab#|cd"},
-        {"x#ab#|cd", k + "Y", "x|cd"},
-        {"x#ab#|cd", esc + "D", "x|cd"},
-        {"x#ab#c|d", k + "V", "xc|abd"},
-        {"x#ab#c|d", k + "C", "x#ab#c|abd"},
-        {"#a#|b", k + "U", "a|b"},
-        {"a#b|c#", q + "B", "a#|bc#"},
-        {"|a@b", q + "P", "a@|b"},
-    };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " -> " + c.after);
-        EditorRun run;
-        run.start();
-        put_marked_text(run.ed(), c.text);
-        run.platform.type(c.keys);
-        run.resume();
-        EXPECT_EQ(marked_text(run.ed()), c.after);
-        EXPECT_EQ(run.ed().error, error_none);
-    }
 }
 
 TEST(BlockKeys, ErrorIsShown) {

@@ -40,6 +40,12 @@ TEST_P(EditingCase, GivesTheTextAndScreenExpected) {
     if (c.after) {
         EXPECT_EQ(s.marked(), *c.after);
     }
+    // Without a screen to compare, a case expects no error: no message on the window's first
+    // row, and none kept back from the display.
+    if (c.screen.empty()) {
+        EXPECT_EQ(s.row(1).find("[[["), std::string::npos) << s.row(1);
+        EXPECT_EQ(s.ed().error, error_none);
+    }
     for (size_t r = 0; r < c.screen.size(); ++r)
         EXPECT_EQ(without_trailing_blanks(s.row(int(r) + 1)), c.screen[r])
             << "window row " << r + 1;
@@ -62,7 +68,8 @@ TEST(CaseFiles, KeyNotation) {
     };
     const Row rows[] = {
         {"ab c", "ab c"},
-        {"^Ky^qA^^", "\x0by\x11" "A\x1e"},
+        {"^Ky^qA^^", "\x0by\x11"
+                     "A\x1e"},
         {"<Up><Del><Alt-F><Esc>\n<Enter>", "\xc8\xd3\xa1\x1b\x0d"},
         {"\\^\\<\\\\", "^<\\"},
     };

@@ -1,5 +1,6 @@
 // Cursor movement and paging, driven by keys through the command loop: the text, the line number
-// and the settled column and view after each command.
+// and the settled column and view after each command. The single moves and the word moves are
+// cases in tests/cases/moves/ and tests/cases/words/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,46 +16,8 @@ using test::numbered_lines;
 using test::TextSession;
 
 const std::string kUp = "\xC8", kDown = "\xD0", kLeft = "\xCB", kRight = "\xCD";
-const std::string kHome = "\xC7", kEnd = "\xCF", kCtrlRight = "\xF4", kCtrlHome = "\xF7",
-                  kCtrlEnd = "\xF5";
+const std::string kHome = "\xC7", kEnd = "\xCF", kCtrlHome = "\xF7", kCtrlEnd = "\xF5";
 const std::string kEsc = "\x1B";
-
-struct MoveCase {
-    const char* before;
-    std::string keys;
-    const char* after;
-};
-
-void expect_moves(const MoveCase* begin, const MoveCase* end) {
-    for (const MoveCase* c = begin; c != end; ++c) {
-        TextSession s;
-        s.text(c->before);
-        s.keys(c->keys);
-        EXPECT_EQ(s.marked(), c->after) << "from " << c->before;
-        EXPECT_EQ(s.ed().error, error_none) << "from " << c->before;
-    }
-}
-
-TEST(CursorMovement, CharacterAndLineMoves) {
-    const MoveCase cases[] = {
-        // A packed byte is split so that the cursor stands between the character and its space.
-        {"|a~b", kRight, "a| b"},
-        {"a~|b", kLeft, "a| b"},
-        {"ab\r|cd", kLeft, "ab|\rcd"},
-        {"ab|\rcd", kRight, "ab\r|cd"},
-        {"|ab", kLeft + kUp, "|ab"}, // nothing to do at the ends, and no error
-        {"ab|", kRight + kDown, "ab|"},
-        {"ab|cd\ref", ctrl('Q') + "S", "|abcd\ref"},
-        {"ab|cd\ref", ctrl('Q') + kLeft, "|abcd\ref"},
-        {"ab|cd\ref", ctrl('Q') + "d", "abcd|\ref"},
-        {"ab|cd", ctrl('Q') + ctrl('D'), "abcd|"},
-        {"|a~b~", ctrl('Q') + "D", "a b |"},
-        // ^E, ^X, ^S and ^D act as the arrows.
-        {"ab\rc|d", ctrl('E') + ctrl('D'), "ab|\rcd"},
-        {"a|b\rcd", ctrl('X') + ctrl('S'), "ab\r|cd"},
-    };
-    expect_moves(std::begin(cases), std::end(cases));
-}
 
 TEST(CursorMovement, VerticalMovesAimAtTheColumnOfTheLastMove) {
     TextSession s;
@@ -110,32 +73,6 @@ TEST(CursorMovement, DownNeverStopsInsideATab) {
     s.keys(kDown);
     EXPECT_EQ(s.marked(), "abcdefgh\r\t|x");
     EXPECT_EQ(s.file().cursor_col, 9);
-}
-
-TEST(CursorMovement, WordMoves) {
-    const MoveCase cases[] = {
-        {"|one, two", ctrl('F'), "one, |two"},
-        {"|one\rtwo", ctrl('F'), "one|\rtwo"},
-        {"one|\rtwo", ctrl('F'), "one\r|two"},
-        {"o|ne two\r", kCtrlRight, "one |two\r"},
-        {"one |two", ctrl('F'), "one two|"},
-        {"one two|", ctrl('F'), "one two|"},
-        {"|  x", ctrl('F'), "  |x"},
-        {"abc\r  |def", ctrl('A'), "abc\r|  def"},
-        {"one two|", ctrl('A'), "one |two"},
-        {"one |two", ctrl('A'), "|one two"},
-        {"one, |two", ctrl('A'), "|one, two"},
-        {"ab|c", ctrl('A'), "|abc"},
-        {"ab\r|cd", ctrl('A'), "ab|\rcd"},
-        {"one;two|", ctrl('A'), "one;|two"},
-        {"\rab|c", ctrl('A'), "\r|abc"}, // an empty first line
-        {"\r |x", ctrl('A'), "\r| x"},
-        {" ab|c", ctrl('A'), " |abc"}, // blanks at the start of the text
-        {"  |", ctrl('A'), "|  "},
-        {"one@tw|o", ctrl('A'), "one@|two"}, // a place marker separates words
-        {"|a~b", ctrl('F'), "a |b"},
-    };
-    expect_moves(std::begin(cases), std::end(cases));
 }
 
 TEST(CursorMovement, WordLeftOnTheTopRowStaysOnIt) {

@@ -1,5 +1,6 @@
-// Insertion, deletion and undelete through the command loop: typing in both modes, ^P codes,
-// the line-end keys, the deletions and what the undelete history gives back.
+// Insertion, deletion and undelete through the command loop: ^P codes, the new line on the
+// bottom row, the left margin fill, double spacing, a full store and what the undelete history
+// gives back. Typing in both modes and the line-end keys are cases in tests/cases/typing/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,37 +22,17 @@ struct EditCase {
     const char* after;
 };
 
-// Each case in a fresh editor; `insert` chooses the mode, `mode` the file mode letter.
-void expect_edits(const EditCase* begin, const EditCase* end, bool insert, uint8_t mode = 'A') {
+// Each case in a fresh editor in insert mode: the text afterwards, and no error shown.
+void expect_edits(const EditCase* begin, const EditCase* end) {
     for (const EditCase* c = begin; c != end; ++c) {
         TextSession s;
-        s.ed().cfg.default_insert = insert ? kYes : kNo;
-        s.ed().cfg.default_file_mode = mode;
+        s.ed().cfg.default_insert = kYes;
         s.text(c->before);
         s.keys(c->keys);
         EXPECT_EQ(s.marked(), c->after) << "from " << c->before;
+        EXPECT_EQ(s.row(1).find("[[["), std::string::npos) << "from " << c->before;
         EXPECT_EQ(s.ed().error, error_none) << "from " << c->before;
     }
-}
-
-TEST(Editing, OverwriteReplacesTheCharacterAtTheCursor) {
-    const EditCase cases[] = {
-        {"a|bc", "x", "ax|c"},
-        {"ab|", "xy", "abxy|"},       // at the end of the text the line grows
-        {"ab|\rcd", "x", "abx|\rcd"}, // and at a line end
-        {"a|\tb", "x", "ax|b"},       // a TAB is replaced like any character
-        {"|a~b", "x", "x| b"},        // a packed character goes, its space stays
-    };
-    expect_edits(std::begin(cases), std::end(cases), false);
-}
-
-TEST(Editing, InsertPutsTheCharacterBeforeTheCursor) {
-    const EditCase cases[] = {
-        {"a|bc", "xy", "axy|bc"},        {"|", "a b", "a b|"},
-        {"ab|\rcd", "\r", "ab\r|\rcd"},  {"ab|cd", "\r", "ab\r|cd"},
-        {"ab|cd", ctrl('N'), "ab|\rcd"},
-    };
-    expect_edits(std::begin(cases), std::end(cases), true);
 }
 
 TEST(Editing, NewLineOnTheBottomRowScrollsTheWindow) {
@@ -94,7 +75,7 @@ TEST(Editing, CodeInsertion) {
         {"a|b", ctrl('P') + "m", "a\r|b"},   {"a|b", ctrl('P') + "i", "a\t|b"},
         {"a|b", ctrl('P') + "[", "a\x1B|b"},
     };
-    expect_edits(std::begin(cases), std::end(cases), true);
+    expect_edits(std::begin(cases), std::end(cases));
 
     // Code insertion follows the mode: in overwrite mode the code takes the next character's
     // place, and a TAB from ^PI is a TAB even with variable tabs on.
@@ -125,14 +106,6 @@ TEST(Editing, RefusedKeysSayInvalidKey) {
 }
 
 TEST(Editing, UndeleteCharacter) {
-    const EditCase cases[] = {
-        {"|abc", ctrl('G') + ctrl('G') + ctrl('G') + ctrl('U') + ctrl('U') + ctrl('U'), "|abc"},
-        {"|a~b", ctrl('G'), "| b"},
-        {"|a~b", ctrl('G') + ctrl('U'), "|a b"},
-        {"ab|\rcd", ctrl('G') + ctrl('U'), "ab|\rcd"},
-    };
-    expect_edits(std::begin(cases), std::end(cases), false);
-
     // A run of Del keeps only the last character it deleted.
     TextSession s;
     s.text("ab|");
@@ -204,19 +177,6 @@ TEST(Editing, UndeleteLineKeepsTheLineNumberAndTheCursorBeforeTheText) {
     s.keys(ctrl('Q') + kDel + ctrl('Q') + ctrl('U'));
     EXPECT_EQ(s.marked(), "one\r|two\rthree");
     EXPECT_EQ(s.file().line_number, 2);
-}
-
-TEST(Editing, CarriageReturnInOverwriteModeMovesToTheNextLine) {
-    const EditCase document[] = {
-        {"a|bc~ \rnext", "\r", "abc\r|next"}, // the blanks before the line end go
-        {"a|bc", "\r", "abc\r|"},             // at the end of the text a line is added
-        {"|ab\r", "\r", "ab\r|"},
-    };
-    expect_edits(std::begin(document), std::end(document), false, 'W');
-    const EditCase program[] = {
-        {"a|bc  \rnext", "\r", "abc  \r|next"},
-    };
-    expect_edits(std::begin(program), std::end(program), false, 'N');
 }
 
 TEST(Editing, DoubleSpacing) {

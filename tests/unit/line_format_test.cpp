@@ -1,5 +1,5 @@
-// Centring (^OC) and flush right (^OF) between the margins, the case toggle (^^) and the
-// double-spacing switch (^OS).
+// Centring (^OC) and flush right (^OF) between the margins and the double-spacing switch
+// (^OS); the case toggle's cases are in tests/cases/case-toggle/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,24 +94,6 @@ TEST(CenterAndFlush, LinesThatCannotBePlaced) {
         off.keys(keys);
         EXPECT_EQ(cursor_text(off.ed()), "  x|  ");
         EXPECT_EQ(off.ed().error, error_none);
-    }
-}
-
-TEST(CaseToggle, InvertsLettersAndMovesOn) {
-    struct Case {
-        std::string before, after;
-    };
-    const Case cases[] = {
-        {"|a", "A|"},       {"|Z", "z|"},     {"|5x", "5|x"},
-        {"|[", "[|"},       {"|b~c", "B| c"}, // a packed byte keeps its blank
-        {"x|\ry", "x\r|y"},                   // a line end is passed
-        {"xy|", "xy|"},                       // at the end of the text nothing happens
-    };
-    for (const Case& c : cases) {
-        TextSession s;
-        s.text(c.before);
-        s.keys("\x1e"); // ^^
-        EXPECT_EQ(cursor_text(s.ed()), c.after) << c.before;
     }
 }
 
