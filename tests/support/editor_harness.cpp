@@ -2,6 +2,7 @@
 
 #include "editor/core/command_loop.h"
 #include "editor/core/startup.h"
+#include "editor/screen/display.h"
 
 namespace jex::test {
 
@@ -28,6 +29,16 @@ void EditorRun::resume() {
     }
 }
 
-std::string EditorRun::text() const { return expanded_text(*editor); }
+std::string EditorRun::text() const {
+    return expanded_text(*editor);
+}
 
-}  // namespace jex::test
+std::string EditorRun::shown_error() const {
+    const std::string shown = row(first_text_row(*editor));
+    const size_t open = shown.find("[[[ ");
+    const size_t close = shown.find(" ]]]", open);
+    if (open == std::string::npos || close == std::string::npos) return "";
+    return shown.substr(open + 4, close - open - 4);
+}
+
+} // namespace jex::test

@@ -29,12 +29,17 @@ struct EditorRun {
     void resume();
 
     Editor& ed() { return *editor; }
-    std::string text() const;  // the whole text, packed spaces expanded
+    std::string text() const; // the whole text, packed spaces expanded
     std::string row(int r) const { return platform.row_text(r); }
+    // The error message the window's first text row shows ("I/O Error" for "[[[ I/O Error ]]]"),
+    // or "" when it shows none.
+    std::string shown_error() const;
 };
 
 // Key script helpers: "^K" style control keys are written as "\x0b" etc.; extended keys by
 // their KeyCode through TestPlatform::type_key.
-inline std::string ctrl(char letter) { return std::string(1, char(letter & 0x1F)); }
+inline std::string ctrl(char letter) {
+    return std::string(1, char(letter & 0x1F));
+}
 
-}  // namespace jex::test
+} // namespace jex::test

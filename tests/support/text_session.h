@@ -41,6 +41,7 @@ struct TextSession {
 
     std::string marked() { return marked_text(ed()); }
     std::string row(int r) { return run.row(r); }
+    std::string shown_error() { return run.shown_error(); }
 };
 
 // Lines "<prefix>1" to "<prefix>n", each ended by a CR.

@@ -111,12 +111,15 @@ TEST(EraseFile, DeletesTheNamedFileAndKeepsTheName) {
     r.start("text.txt");
     EXPECT_FALSE(r.platform.file_exists("gone.txt"));
     EXPECT_EQ(r.ed().active.file_name, "text.txt");
+    EXPECT_EQ(r.row(0).find(" text.txt "), 0u) << r.row(0);
     EXPECT_EQ(r.ed().backup_on_save, kYes);
     EXPECT_EQ(r.ed().error, error_none);
+    EXPECT_EQ(r.shown_error(), "");
 
     r.platform.type(kK + "e" + "gone.txt\r");
     r.resume();
     EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_EQ(r.shown_error(), "Error");
     EXPECT_EQ(r.ed().active.file_name, "text.txt");
 }
 
@@ -134,6 +137,7 @@ TEST(ReadFile, InsertsTheFileAtTheCursor) {
     r.platform.type(kK + "r" + "missing.txt\r");
     r.resume();
     EXPECT_EQ(r.ed().error, error_io);
+    EXPECT_EQ(r.shown_error(), "I/O Error");
     EXPECT_EQ(r.text(), "ab!XYcd\r");
 }
 
@@ -159,12 +163,14 @@ TEST(SaveFile, NoNameOrEmptyText) {
     r.platform.type(kK + "s");
     r.start();
     EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_EQ(r.shown_error(), "Error");
 
     EditorRun empty;
     empty.platform.write_file("empty.txt", "");
     empty.platform.type(kK + "s");
     empty.start("empty.txt");
     EXPECT_EQ(empty.ed().error, error_io);
+    EXPECT_EQ(empty.shown_error(), "I/O Error");
     EXPECT_EQ(empty.platform.read_file("empty.txt"), "");
     EXPECT_FALSE(empty.platform.file_exists("empty.BAK"));
 }
@@ -195,6 +201,7 @@ TEST(RenameWork, NextSaveWritesTheNewNameWithoutBackup) {
     r.platform.type(kK + "n" + "b.txt\r" + kK + "s");
     r.start("a.txt");
     EXPECT_EQ(r.ed().active.file_name, "b.txt");
+    EXPECT_EQ(r.row(0).find(" b.txt "), 0u) << r.row(0);
     EXPECT_EQ(r.platform.read_file("b.txt"), "text\r\n\x1A");
     EXPECT_FALSE(r.platform.file_exists("b.BAK"));
     EXPECT_EQ(r.platform.read_file("a.txt"), "text\r\n");
@@ -202,6 +209,7 @@ TEST(RenameWork, NextSaveWritesTheNewNameWithoutBackup) {
     r.platform.type(kK + "n" + "c.txt /n\r");
     r.resume();
     EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_EQ(r.shown_error(), "Error");
     EXPECT_EQ(r.ed().active.file_name, "b.txt");
 }
 
@@ -233,6 +241,7 @@ TEST_F(WriteBlock, ModeLetterAppliesToTheWriteOnly) {
     EXPECT_EQ(r.platform.read_file("out.txt"), "a\xA0\x8D\nb\x1A");
     EXPECT_EQ(r.ed().cfg.default_file_mode, 'A');
     EXPECT_EQ(r.ed().active.file_name, "t.txt");
+    EXPECT_EQ(r.row(0).find(" t.txt  /A "), 0u) << r.row(0);
 }
 
 TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
@@ -241,6 +250,7 @@ TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
         r.platform.type(kK + "w" + "blk.txt\r");
         r.resume();
         EXPECT_EQ(r.ed().error, error_general) << raw;
+        EXPECT_EQ(r.shown_error(), "Error") << raw;
         EXPECT_FALSE(r.platform.file_exists("blk.txt")) << raw;
         r.platform.type(" ");
     }
