@@ -81,6 +81,7 @@ TEST(CenterAndFlush, LinesThatCannotBePlaced) {
         wide.text("|  " + std::string(71, 'w') + "  \rnext");
         wide.keys(keys);
         EXPECT_EQ(wide.ed().error, error_cannot_reformat);
+        EXPECT_EQ(wide.shown_error(), "Cannot Reformat");
         EXPECT_EQ(wide.run.text(), std::string(71, 'w') + "\rnext");
 
         Margins blank(1, 70); // a line of blanks becomes empty

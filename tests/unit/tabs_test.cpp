@@ -16,6 +16,15 @@ std::vector<int> stops(const Editor& ed) {
     return std::vector<int>(std::begin(ed.cfg.variable_tabs), std::end(ed.cfg.variable_tabs));
 }
 
+// The stops the ruler shows: the text columns marked T on row 1.
+std::vector<int> ruler_stops(test::TextSession& s) {
+    std::vector<int> columns;
+    const std::string ruler = s.row(1);
+    for (size_t i = 0; i < ruler.size(); ++i)
+        if (ruler[i] == 'T') columns.push_back(int(i) + 1);
+    return columns;
+}
+
 TEST(Tabs, VariableStopsInInsertModeFillWithSpaces) {
     TextSession s;
     s.ed().cfg.default_insert = kYes;
@@ -54,6 +63,7 @@ TEST(Tabs, NoStopRightOfTheCursorDoesNothing) {
     s.keys("\t");
     EXPECT_EQ(s.marked(), std::string(59, 'x') + "|");
     EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.shown_error(), "");
 }
 
 TEST(Tabs, FixedTabsInsertATabCharacter) {
@@ -74,17 +84,21 @@ TEST(Tabs, FixedTabsInsertATabCharacter) {
 
 TEST(Tabs, SetAndClearStops) {
     TextSession s;
+    s.ed().cfg.default_ruler = kYes;
     s.text(std::string(19, 'x') + "|x");
     s.keys(ctrl('O') + "i");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 20, 35, 55, 0, 0, 0}));
+    EXPECT_EQ(ruler_stops(s), (std::vector<int>{6, 15, 20, 35, 55}));
     s.keys(ctrl('O') + ctrl('I')); // already a stop: no change, no message
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 20, 35, 55, 0, 0, 0}));
     EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.shown_error(), "");
     s.keys(ctrl('O') + "n");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 35, 55, 0, 0, 0, 0}));
+    EXPECT_EQ(ruler_stops(s), (std::vector<int>{6, 15, 35, 55}));
     s.keys(ctrl('D') + ctrl('O') + "N"); // column 21 is no stop
     EXPECT_EQ(s.ed().error, error_general);
-    EXPECT_NE(s.row(1).find("Error"), std::string::npos);
+    EXPECT_EQ(s.shown_error(), "Error"); // on row 2, below the ruler
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{6, 15, 35, 55, 0, 0, 0, 0}));
 
     s.text(std::string(69, 'x') + "|"); // after the last stop
@@ -93,6 +107,7 @@ TEST(Tabs, SetAndClearStops) {
     s.text("|x"); // before the first
     s.keys(ctrl('O') + "I");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{1, 6, 15, 35, 55, 70, 0, 0}));
+    EXPECT_EQ(ruler_stops(s), (std::vector<int>{1, 6, 15, 35, 55, 70}));
 }
 
 TEST(Tabs, AFullTableTakesNoStop) {
@@ -102,6 +117,7 @@ TEST(Tabs, AFullTableTakesNoStop) {
     s.text("abc|");
     s.keys(ctrl('O') + "I");
     EXPECT_EQ(s.ed().error, error_general);
+    EXPECT_EQ(s.shown_error(), "Error");
     EXPECT_EQ(stops(s.ed()), (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16}));
 
     s.text(std::string(15, 'x') + "|"); // clearing the last entry leaves a 0 behind

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "editor/format/margins.h"
 #include "tests/support/text_session.h"
@@ -71,6 +72,7 @@ TEST(WordWrap, NoRoomToBreakCannotReformat) {
     margin.text("abcd " + std::string(65, 'x') + "|");
     margin.keys("y");
     EXPECT_EQ(margin.ed().error, error_cannot_reformat);
+    EXPECT_EQ(margin.shown_error(), "Cannot Reformat");
     EXPECT_EQ(margin.marked(), "abcd |" + std::string(65, 'x') + "y");
 }
 
@@ -80,6 +82,7 @@ TEST(WordWrap, ControlCharactersTakeNoRoom) {
     s.keys("f");                     // text column 71, but the code takes no room
     EXPECT_EQ(s.ed().error, error_none);
     EXPECT_EQ(s.file().line_number, 1);
+    EXPECT_EQ(s.marked(), "\x04" + a64 + " bcdef|");
     s.keys("g");
     EXPECT_EQ(s.marked(), "\x04" + a64 + " \rbcdefg|");
 }
@@ -97,6 +100,7 @@ TEST(WordWrap, BlanksNeverWrap) {
     off.keys("y");
     EXPECT_EQ(off.ed().error, error_none);
     EXPECT_EQ(off.file().line_number, 1);
+    EXPECT_EQ(off.marked(), std::string(100, 'x') + "y|");
 }
 
 TEST(WordWrap, DoubleSpacingPutsALineWithOneBlankBetweenTheParts) {
@@ -117,19 +121,30 @@ TEST(WordWrap, LeftMarginFillBeforeTheFirstCharacter) {
     EXPECT_EQ(s.file().cursor_col, 11);
 }
 
+// The margins the ruler shows: the text columns of its [ and ] marks, 0 for a mark not shown.
+std::pair<int, int> ruler_margins(TextSession& s) {
+    const std::string ruler = s.row(1);
+    return {int(ruler.find('[') + 1), int(ruler.find(']') + 1)};
+}
+
 TEST(Margins, SetLeftAndRightMargins) {
     TextSession s;
+    s.ed().cfg.default_ruler = kYes;
     s.text(std::string(11, 'x') + "|"); // column 12
     s.keys(ctrl('O') + "l" + "\r");     // an empty reply takes the cursor's column
     EXPECT_EQ(s.file().left_margin, 12);
+    EXPECT_EQ(ruler_margins(s), std::make_pair(12, 70));
     s.keys(ctrl('O') + ctrl('L') + "20\r");
     EXPECT_EQ(s.file().left_margin, 20);
     s.keys(ctrl('O') + "r" + "60\r");
     EXPECT_EQ(s.file().right_margin, 60);
+    EXPECT_EQ(ruler_margins(s), std::make_pair(20, 60));
     s.keys(ctrl('O') + "R" + "5\r"); // not right of the left margin: the left margin goes
     EXPECT_EQ(s.file().left_margin, 1);
     EXPECT_EQ(s.file().right_margin, 5);
+    EXPECT_EQ(ruler_margins(s), std::make_pair(1, 5));
     EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.shown_error(), "");
 }
 
 TEST(Margins, BadRepliesAndModeNSayError) {
@@ -151,6 +166,7 @@ TEST(Margins, BadRepliesAndModeNSayError) {
         s.text("|");
         s.keys(c.keys);
         EXPECT_EQ(s.ed().error, error_general) << c.keys;
+        EXPECT_EQ(s.shown_error(), "Error") << c.keys;
         EXPECT_EQ(s.file().left_margin, 1) << c.keys;
         EXPECT_EQ(s.file().right_margin, 70) << c.keys;
     }
