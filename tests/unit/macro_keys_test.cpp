@@ -203,6 +203,7 @@ TEST(StoreKey, RefusesAKeyThatIsNoDigit) {
         store(s.ed(), 5, "old");
         s.keys(define("ab", "X") + kEscape + "K" + answer);
         EXPECT_EQ(s.ed().error, error_general) << answer;
+        EXPECT_EQ(s.shown_error(), "Error") << answer;
         EXPECT_EQ(stored(s.ed(), 5), "old");
     }
 }
@@ -219,10 +220,12 @@ TEST(StoreKey, ADefinitionFitsOnlyWhenShorterThanTheFreeBytes) {
         s.keys(define(macro, "X") + kEscape + "K9");
         if (free == 65) {
             EXPECT_EQ(s.ed().error, error_out_of_memory);
+            EXPECT_EQ(s.shown_error(), "Out of Memory");
             EXPECT_EQ(stored(s.ed(), 9), "");
             EXPECT_EQ(s.ed().cfg.macros.free_bytes(), 65);
         } else {
             EXPECT_EQ(s.ed().error, error_none);
+            EXPECT_EQ(s.shown_error(), "");
             EXPECT_EQ(stored(s.ed(), 9), macro);
             EXPECT_EQ(s.ed().cfg.macros.free_bytes(), 1);
         }
@@ -270,6 +273,7 @@ TEST(UseKey, AnUndefinedKeyIsAnError) {
     s.text("|12");
     s.keys(kEscape + "7");
     EXPECT_EQ(s.ed().error, error_general);
+    EXPECT_EQ(s.shown_error(), "Error");
     EXPECT_EQ(s.marked(), "|12");
 }
 

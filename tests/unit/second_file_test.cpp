@@ -77,8 +77,10 @@ TEST_F(SecondFile, NoMemoryForTheSecondText) {
     alt_f();
     r.start("first.txt");
     EXPECT_EQ(r.ed().error, error_out_of_memory);
+    EXPECT_EQ(r.shown_error(), "Out of Memory");
     EXPECT_FALSE(r.ed().second_file_active);
     EXPECT_EQ(r.ed().active.file_name, "first.txt");
+    EXPECT_EQ(r.row(0).find(" first.txt "), 0u) << r.row(0);
     EXPECT_EQ(r.text(), "first text\r");
 }
 
@@ -92,6 +94,7 @@ TEST(DosShell, UnsplitsTheWindowRunsTheShellAndRedraws) {
     const std::string terminal(r.platform.terminal.begin(), r.platform.terminal.end());
     EXPECT_NE(terminal.find("(Type EXIT to return to JEX)\r\n"), std::string::npos);
     EXPECT_EQ(r.ed().error, error_none);
+    EXPECT_EQ(r.shown_error(), "");
 }
 
 // The terminal took another size while the shell ran: the editor takes it when the shell
@@ -118,6 +121,7 @@ TEST(DosShell, ShellThatCannotStartIsAnError) {
     r.platform.type_key(kAltS);
     r.start();
     EXPECT_EQ(r.ed().error, error_general);
+    EXPECT_EQ(r.shown_error(), "Error");
 }
 
 } // namespace
