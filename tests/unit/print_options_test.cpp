@@ -135,6 +135,7 @@ TEST_F(PrintCommandTest, EmptyAnswerPrintsTheWholeTextOnce) {
     s.keys(ctrl('K') + "p\r");
     EXPECT_EQ(printed(), "I\none\r\ntwo\r\n\r\f");
     EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.shown_error(), "");
     EXPECT_EQ(s.marked(), "one\rtwo|\r");
 }
 
@@ -151,6 +152,7 @@ TEST_F(PrintCommandTest, UnavailablePrinterIsAnIoError) {
     s.run.platform.printer_available = false;
     s.keys(ctrl('K') + "P" + "\r");
     EXPECT_EQ(s.ed().error, error_io);
+    EXPECT_EQ(s.shown_error(), "I/O Error");
     EXPECT_EQ(s.marked(), "one\rtwo|\r");
 }
 
