@@ -19,6 +19,16 @@ using test::TextSession;
 const std::string kK = ctrl('K');
 const std::string kQ = ctrl('Q');
 
+// What the user sees of the changed state: the first question of ^KL, "Abandon edit? (Y/N):"
+// for a text with changes, "New file:" for one without. The keys end while it waits.
+std::string load_question(EditorRun& r) {
+    r.platform.type(kK + "l");
+    r.resume();
+    const std::string shown = r.row(first_text_row(r.ed()));
+    return shown.substr(0, shown.find(':') + 1);
+}
+const std::string kAbandon = "Abandon edit? (Y/N):", kNewFile = "New file:";
+
 // Each command on a text just loaded: does it change the text?
 TEST(TextChanged, SetByEveryChangeToTheTextAndByNothingElse) {
     struct Case {
@@ -57,6 +67,7 @@ TEST(TextChanged, SetByEveryChangeToTheTextAndByNothingElse) {
         s.file().text_changed = false;
         s.keys(c.keys);
         EXPECT_EQ(s.file().text_changed, c.changed) << c.what << ": " << s.marked();
+        EXPECT_EQ(load_question(s.run), c.changed ? kAbandon : kNewFile) << c.what;
     }
 }
 
@@ -71,19 +82,22 @@ TEST(TextChanged, SetByAReplace) {
     s.keys(kQ + "a" + "one\r" + "two\r");
     EXPECT_NE(s.run.text().find("two"), std::string::npos);
     EXPECT_TRUE(s.file().text_changed);
+    s.run.platform.when_waiting = nullptr;
+    EXPECT_EQ(load_question(s.run), kAbandon);
 }
 
 TEST(TextChanged, ReadingAFileInChangesTheTextUnlessTheFileIsEmpty) {
-    EditorRun r;
-    r.platform.write_file("t.txt", "text\n");
-    r.platform.write_file("more.txt", "more\n");
-    r.platform.write_file("empty.txt", "");
-    r.platform.type(kK + "r" + "empty.txt\r");
-    r.start("t.txt");
-    EXPECT_FALSE(r.ed().active.text_changed);
-    r.platform.type(kK + "r" + "more.txt\r");
-    r.resume();
-    EXPECT_TRUE(r.ed().active.text_changed);
+    for (const auto& [read, changed] : {std::pair{"empty.txt", false}, {"more.txt", true}}) {
+        SCOPED_TRACE(read);
+        EditorRun r;
+        r.platform.write_file("t.txt", "text\n");
+        r.platform.write_file("more.txt", "more\n");
+        r.platform.write_file("empty.txt", "");
+        r.platform.type(kK + "r" + read + "\r");
+        r.start("t.txt");
+        EXPECT_EQ(r.ed().active.text_changed, changed);
+        EXPECT_EQ(load_question(r), changed ? kAbandon : kNewFile);
+    }
 }
 
 // Cleared by a load and by ^KS; ^KW of a block leaves it as it was.
@@ -108,6 +122,7 @@ TEST(TextChanged, ClearedByALoadAndByASaveOfTheWholeText) {
     r.resume();
     EXPECT_EQ(r.text(), "other\r");
     EXPECT_FALSE(r.ed().active.text_changed);
+    EXPECT_EQ(load_question(r), kNewFile);
 }
 
 TEST(LoadNewFile, AsksBeforeItGivesUpChanges) {
