@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
+#include <string>
+#include <tuple>
+
 #include "config/version.h"
 #include "tests/e2e/pty_session.h"
 
@@ -22,7 +26,13 @@ void start_on_notes(PtySession& s, const Device& device) {
     s.start_jex_on(device.ibm, {"notes.txt"});
 }
 
-TEST_P(StartupOnEachDevice, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
+// Waits for JEX to show notes.txt.
+void wait_for_notes(PtySession& s) {
+    ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(2, "second line")) << s.screen();
+}
+
+TEST_P(StartupOnEachDevice, StartsOnTheNamedFileInRawMode) {
     const Device& device = GetParam();
     PtySession s;
     start_on_notes(s, device);
@@ -36,7 +46,12 @@ TEST_P(StartupOnEachDevice, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
     EXPECT_EQ(0u, raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
     EXPECT_EQ(0u, raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR));
     EXPECT_EQ(0u, raw.c_oflag & OPOST);
+}
 
+TEST_P(StartupOnEachDevice, QuitAnsweredNoStaysInTheEditor) {
+    PtySession s;
+    start_on_notes(s, GetParam());
+    wait_for_notes(s);
     s.type(ctrl('K') + "Q");
     ASSERT_TRUE(s.wait_for_text("Abandon edit? (Y/N):")) << s.screen();
     s.type("N");
@@ -44,7 +59,13 @@ TEST_P(StartupOnEachDevice, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
         << s.screen();
     EXPECT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
     EXPECT_TRUE(s.running());
+}
 
+TEST_P(StartupOnEachDevice, QuitAnsweredYesEndsAndGivesTheTerminalBack) {
+    const Device& device = GetParam();
+    PtySession s;
+    start_on_notes(s, device);
+    wait_for_notes(s);
     s.type(ctrl('K') + "q");
     ASSERT_TRUE(s.wait_for_text("Abandon edit? (Y/N):")) << s.screen();
     s.type("Y");
@@ -63,45 +84,69 @@ TEST_P(StartupOnEachDevice, StartsOnTheNamedFileAndQuitsWhenAnsweredYes) {
     }
 }
 
-TEST(StartupE2e, SignalsThatEndTheEditorGiveTheTerminalBack) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        for (const Device& device : kDevices) {
-            SCOPED_TRACE(std::string(strsignal(sig)) + ", " + device.name);
-            PtySession s;
-            start_on_notes(s, device);
-            ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
-            s.send_signal(sig);
-            const ExitStatus st = s.wait_exit();
-            ASSERT_TRUE(st.ended) << s.screen();
-            EXPECT_EQ(sig, st.signal);
-            EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
-            EXPECT_FALSE(s.alternate_screen());
-            if (device.ibm) {
-                EXPECT_EQ(kUserScreen, s.row(0));
-            }
-        }
+// Each signal that ends the editor, on each display device.
+class SignalOnEachDevice : public testing::TestWithParam<std::tuple<int, Device>> {};
+
+TEST_P(SignalOnEachDevice, EndsTheEditorAndGivesTheTerminalBack) {
+    const auto& [sig, device] = GetParam();
+    PtySession s;
+    start_on_notes(s, device);
+    ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
+    s.send_signal(sig);
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended) << s.screen();
+    EXPECT_EQ(sig, st.signal);
+    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+    EXPECT_FALSE(s.alternate_screen());
+    if (device.ibm) {
+        EXPECT_EQ(kUserScreen, s.row(0));
     }
 }
 
-TEST(StartupE2e, HelpAndVersionLeaveTheTerminalAlone) {
-    struct Case {
-        const char* option;
-        const char* first_row;
-    };
-    for (const Case& c :
-         {Case{"--version", "JEX " JEX_VERSION}, Case{"--help", "Usage: jex [NAME] [MODE]"}}) {
-        SCOPED_TRACE(c.option);
-        PtySession s;
-        s.start_jex({c.option});
-        const ExitStatus st = s.wait_exit();
-        ASSERT_TRUE(st.ended);
-        EXPECT_TRUE(st.exited);
-        EXPECT_EQ(0, st.code);
-        EXPECT_EQ(c.first_row, s.row(0));
-        EXPECT_FALSE(s.alternate_screen());
-        EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
-    }
+std::string signal_and_device_name(const testing::TestParamInfo<std::tuple<int, Device>>& info) {
+    const auto& [sig, device] = info.param;
+    const char* name = sig == SIGTERM  ? "Term"
+                       : sig == SIGHUP ? "Hup"
+                       : sig == SIGINT ? "Int"
+                                       : "Quit";
+    return std::string(name) + (device.ibm ? "IbmDisplay" : "Terminal");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnEachDevice,
+                         testing::Combine(testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                                          testing::ValuesIn(kDevices)),
+                         signal_and_device_name);
+
+// --version and --help print their first row and end without touching the terminal's mode.
+struct OptionCase {
+    const char* name; // the test's
+    const char* option;
+    const char* first_row;
+};
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.option;
+}
+class InformationOption : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(InformationOption, LeavesTheTerminalAlone) {
+    const OptionCase& c = GetParam();
+    PtySession s;
+    s.start_jex({c.option});
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended);
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(0, st.code);
+    EXPECT_EQ(c.first_row, s.row(0));
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupE2e, InformationOption,
+                         testing::Values(OptionCase{"Version", "--version", "JEX " JEX_VERSION},
+                                         OptionCase{"Help", "--help", "Usage: jex [NAME] [MODE]"}),
+                         [](const testing::TestParamInfo<OptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Devices, StartupOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
