@@ -24,35 +24,41 @@ mode_t permissions(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-TEST(HangupE2e, SignalsWriteEveryTextToASavFileAndEndByTheSignal) {
-    for (const int sig : {SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
-        PtySession s;
-        s.write_file("notes.txt", "hello\r\n\x1a");
-        s.write_file("notes.txt.SAV", "an older emergency file");
-        s.start_jex({"notes.txt"});
-        ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
-        s.type("J");
-        s.alt('f'); // the second file, unnamed
-        ASSERT_TRUE(s.wait_for_text("New file:")) << s.screen();
-        s.type("\r");
-        ASSERT_TRUE(s.wait_for_text("Error")) << s.screen();
-        s.type(" unsaved");
-        ASSERT_TRUE(s.wait_for_row(1, "unsaved")) << s.screen();
+// Each test of this suite runs once for SIGHUP and once for SIGTERM.
+class HangupBySignal : public testing::TestWithParam<int> {};
 
-        s.send_signal(sig);
-        const ExitStatus st = s.wait_exit();
-        ASSERT_TRUE(st.ended) << s.screen();
-        EXPECT_EQ(sig, st.signal);
-        EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
-        EXPECT_FALSE(s.alternate_screen());
-        EXPECT_EQ("hello\r\n\x1a", s.read_file("notes.txt"));
-        EXPECT_EQ("an older emergency file", s.read_file("notes.txt.SAV"));
-        EXPECT_EQ("Jello\r\n\x1a", s.read_file("notes.txt.1.SAV"));
-        EXPECT_EQ(0600u, permissions(s.path("notes.txt.1.SAV")));
-        EXPECT_EQ("unsaved", s.read_file("JEX.SAV"));
-    }
+TEST_P(HangupBySignal, WritesEveryTextToASavFileAndEndsByTheSignal) {
+    const int sig = GetParam();
+    PtySession s;
+    s.write_file("notes.txt", "hello\r\n\x1a");
+    s.write_file("notes.txt.SAV", "an older emergency file");
+    s.start_jex({"notes.txt"});
+    ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+    s.type("J");
+    s.alt('f'); // the second file, unnamed
+    ASSERT_TRUE(s.wait_for_text("New file:")) << s.screen();
+    s.type("\r");
+    ASSERT_TRUE(s.wait_for_text("Error")) << s.screen();
+    s.type(" unsaved");
+    ASSERT_TRUE(s.wait_for_row(1, "unsaved")) << s.screen();
+
+    s.send_signal(sig);
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended) << s.screen();
+    EXPECT_EQ(sig, st.signal);
+    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_EQ("hello\r\n\x1a", s.read_file("notes.txt"));
+    EXPECT_EQ("an older emergency file", s.read_file("notes.txt.SAV"));
+    EXPECT_EQ("Jello\r\n\x1a", s.read_file("notes.txt.1.SAV"));
+    EXPECT_EQ(0600u, permissions(s.path("notes.txt.1.SAV")));
+    EXPECT_EQ("unsaved", s.read_file("JEX.SAV"));
 }
+
+INSTANTIATE_TEST_SUITE_P(HangupE2e, HangupBySignal, testing::Values(SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "Hup" : "Term");
+                         });
 
 TEST(HangupE2e, ANameWithNoRoomForTheSuffixIsShortened) {
     PtySession s;
