@@ -7,16 +7,18 @@
 namespace jex::e2e {
 namespace {
 
-// Each test of this suite runs once on each display device.
-class ForeignKeysOnEachDevice : public testing::TestWithParam<Device> {};
-
-TEST_P(ForeignKeysOnEachDevice, AnAccentedLetterIsOneInvalidKeyAndTheBellAtAPrompt) {
-    const Device& device = GetParam();
+// Each test of this suite runs once on each display device, on a file holding "cafe".
+class ForeignKeysOnEachDevice : public testing::TestWithParam<Device> {
+  protected:
+    void SetUp() override {
+        s.write_file("notes.txt", "cafe\n");
+        s.start_jex_on(GetParam().ibm, {"notes.txt"});
+        ASSERT_TRUE(s.wait_for_row(1, "cafe")) << s.screen();
+    }
     PtySession s;
-    s.write_file("notes.txt", "cafe\n");
-    s.start_jex_on(device.ibm, {"notes.txt"});
-    ASSERT_TRUE(s.wait_for_row(1, "cafe")) << s.screen();
+};
 
+TEST_P(ForeignKeysOnEachDevice, AnAccentedLetterIsOneInvalidKeyAndTheTextStays) {
     s.send("\xc3\xa9");
     ASSERT_TRUE(s.wait_for_text("Invalid Key")) << s.screen();
     s.type(" ");
@@ -27,7 +29,13 @@ TEST_P(ForeignKeysOnEachDevice, AnAccentedLetterIsOneInvalidKeyAndTheBellAtAProm
     ASSERT_TRUE(s.wait_for_row(1, "xafe")) << s.screen();
     EXPECT_EQ(std::string::npos, s.screen().find("Invalid Key")) << s.screen();
 
-    // At a prompt the character is left out of the answer and the bell rings.
+    s.type(ctrl('K') + "S");
+    ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
+    EXPECT_EQ("xafe\n", s.read_file("notes.txt"));
+}
+
+// At a prompt the character is left out of the answer and the bell rings.
+TEST_P(ForeignKeysOnEachDevice, AtAPromptAnAccentedLetterRingsTheBellAndIsLeftOut) {
     s.type(ctrl('Q') + "F");
     ASSERT_TRUE(s.wait_for_text("Find string:")) << s.screen();
     const int bells = s.bells();
@@ -36,10 +44,8 @@ TEST_P(ForeignKeysOnEachDevice, AnAccentedLetterIsOneInvalidKeyAndTheBellAtAProm
     s.type("fe\r");
     ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == 1 && s.cursor().col == 2; }))
         << s.screen();
-
-    s.type(ctrl('K') + "S");
-    ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
-    EXPECT_EQ("xafe\n", s.read_file("notes.txt"));
+    EXPECT_EQ(std::string::npos, s.screen().find("Not Found")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(1, "cafe")) << s.screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ForeignKeysOnEachDevice, testing::ValuesIn(kDevices),

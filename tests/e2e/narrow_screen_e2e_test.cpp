@@ -8,29 +8,34 @@
 namespace jex::e2e {
 namespace {
 
-// Each test of this suite runs once on each display device.
-class NarrowScreenOnEachDevice : public testing::TestWithParam<Device> {};
-
 constexpr int kColumns = 60;
+constexpr char kStatus[] = " notes.txt  /A          Pg 1     Ln 1     Cl 1";
 
-TEST_P(NarrowScreenOnEachDevice, StatusWordsStandAtTheEndOfTheStatusLine) {
-    const Device& device = GetParam();
-    PtySession s(kColumns, 25);
-    s.write_file("notes.txt", ".abc.abc\n");
-    if (device.ibm) {
-        s.start_jex({"notes.txt"});
-    } else {
-        s.start(s.patched_jex([](SettingsImage& image) {
-            image.config.ibm_pc = kNo;
-            image.config.screen_columns = kColumns;
-        }),
-                {"notes.txt"});
+// Each test of this suite runs once on each display device, on a screen of 60 columns.
+class NarrowScreenOnEachDevice : public testing::TestWithParam<Device> {
+  protected:
+    void SetUp() override {
+        s.write_file("notes.txt", ".abc.abc\n");
+        if (GetParam().ibm) {
+            s.start_jex({"notes.txt"});
+        } else {
+            s.start(s.patched_jex([](SettingsImage& image) {
+                image.config.ibm_pc = kNo;
+                image.config.screen_columns = kColumns;
+            }),
+                    {"notes.txt"});
+        }
+        ASSERT_TRUE(s.wait_for_row(1, ".abc.abc")) << s.screen();
     }
-    ASSERT_TRUE(s.wait_for_row(1, ".abc.abc")) << s.screen();
-    const std::string status = s.row(0);
-    EXPECT_EQ(" notes.txt  /A          Pg 1     Ln 1     Cl 1", status);
+    PtySession s{kColumns, 25};
+};
 
-    // The prefix word in the last columns but one, the cursor right after it.
+TEST_P(NarrowScreenOnEachDevice, StatusLineFitsTheScreen) {
+    EXPECT_EQ(kStatus, s.row(0));
+}
+
+// The prefix word in the last columns but one, the cursor right after it.
+TEST_P(NarrowScreenOnEachDevice, PrefixWordStandsAtTheEndOfTheStatusLine) {
     s.type(ctrl('K'));
     ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with(" ^K"); })) << s.screen();
     EXPECT_EQ(56u, s.row(0).rfind(" ^K"));
@@ -40,8 +45,10 @@ TEST_P(NarrowScreenOnEachDevice, StatusWordsStandAtTheEndOfTheStatusLine) {
     s.type("H");                      // ^KH: no such command
     ASSERT_TRUE(s.wait_for_text("Invalid Key")) << s.screen();
     s.type(" ");
-    ASSERT_TRUE(s.wait_until([&] { return s.row(0) == status; })) << s.screen();
+    EXPECT_TRUE(s.wait_until([&] { return s.row(0) == kStatus; })) << s.screen();
+}
 
+TEST_P(NarrowScreenOnEachDevice, ReplaceQuestionStandsAtTheEndOfTheStatusLine) {
     s.type(ctrl('Q') + "Aabc\rxyz\r");
     ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with("Chg (Y/N,*)?"); })) << s.screen();
     EXPECT_EQ(kColumns - 13, int(s.row(0).rfind("Chg (Y/N,*)?")));
@@ -49,7 +56,7 @@ TEST_P(NarrowScreenOnEachDevice, StatusWordsStandAtTheEndOfTheStatusLine) {
     ASSERT_TRUE(s.wait_for_row(1, ".xyz.abc")) << s.screen();
     ASSERT_TRUE(s.wait_until([&] { return s.row(0).ends_with("Chg (Y/N,*)?"); })) << s.screen();
     s.type(keys::escape);
-    ASSERT_TRUE(s.wait_until([&] {
+    EXPECT_TRUE(s.wait_until([&] {
         return s.row(0).starts_with(" notes.txt  /A") && s.row(0).find("Chg") == std::string::npos;
     })) << s.screen();
 }
