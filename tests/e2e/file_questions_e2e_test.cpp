@@ -26,27 +26,38 @@ void save_answering(PtySession& s, const char* question, const std::string& answ
         << s.screen();
 }
 
-// The notice and the question on each display device.
-class FileQuestionsOnEachDevice : public testing::TestWithParam<Device> {};
+const std::string kUtf8 = "This is caf\xC3\xA9.\n";
 
-TEST_P(FileQuestionsOnEachDevice, AUtf8FileIsToldAndSavedOverOnlyAfterYes) {
-    const std::string original = "This is caf\xC3\xA9.\n";
+// The notice and the question on each display device, on a UTF-8 file whose two bytes of the
+// é the load changed; the notice is acknowledged.
+class FileQuestionsOnEachDevice : public testing::TestWithParam<Device> {
+  protected:
+    void SetUp() override {
+        s.write_file("notes.txt", kUtf8);
+        s.start_jex_on(GetParam().ibm, {"notes.txt"});
+        ASSERT_TRUE(s.wait_for_text("[[[ 8-bit or Control Bytes Changed: 2 ]]]")) << s.screen();
+        s.type(" ");
+        ASSERT_TRUE(s.wait_for_row(1, "This is cafC).")) << s.screen();
+    }
     PtySession s;
-    s.write_file("notes.txt", original);
-    s.start_jex_on(GetParam().ibm, {"notes.txt"});
-    ASSERT_TRUE(s.wait_for_text("[[[ 8-bit or Control Bytes Changed: 2 ]]]")) << s.screen();
-    s.type(" ");
-    ASSERT_TRUE(s.wait_for_row(1, "This is cafC).")) << s.screen();
+};
 
+TEST_P(FileQuestionsOnEachDevice, AUtf8FileIsNotSavedOverAfterNo) {
     save_answering(s, kJexChanged, "N");
     s.wait_quiet();
-    EXPECT_EQ(original, s.read_file("notes.txt"));
+    EXPECT_EQ(kUtf8, s.read_file("notes.txt"));
     EXPECT_FALSE(s.file_exists("notes.BAK"));
+    // Asked again at the next save.
+    save_answering(s, kJexChanged, keys::escape);
+    s.wait_quiet();
+    EXPECT_EQ(kUtf8, s.read_file("notes.txt"));
+}
 
+TEST_P(FileQuestionsOnEachDevice, AUtf8FileIsSavedOverAfterYesAndNotAskedAgain) {
     save_answering(s, kJexChanged, "Y");
     ASSERT_TRUE(s.wait_until([&] { return s.file_exists("notes.BAK"); })) << s.screen();
     EXPECT_EQ("This is cafC).\n", s.read_file("notes.txt"));
-    EXPECT_EQ(original, s.read_file("notes.BAK"));
+    EXPECT_EQ(kUtf8, s.read_file("notes.BAK"));
 
     // Answered once: ^KX saves and ends without asking again.
     s.type(ctrl('K') + "X");
