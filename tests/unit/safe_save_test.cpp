@@ -106,8 +106,11 @@ TEST_F(SafeSave, SymbolicLinkIsSavedThrough) {
     EXPECT_EQ(read("real/data.txt"), "new");
     EXPECT_EQ(read("real/link.BAK"), "old"); // beside the file itself
     EXPECT_EQ(files.list_directory("real")->size(), 2u);
+}
 
-    // A dangling link names the file the save creates.
+// A dangling link names the file the save creates.
+TEST_F(SafeSave, DanglingSymbolicLinkNamesTheFileCreated) {
+    mkdir("real", 0755);
     ASSERT_EQ(symlink("real/fresh.txt", "dangling.txt"), 0);
     ASSERT_TRUE(save("dangling.txt", "made", nullptr));
     EXPECT_TRUE(S_ISLNK(info("dangling.txt").st_mode));
