@@ -53,6 +53,14 @@ void read_options(const std::string& content, CaseFiles& c) {
             c.insert = false;
         } else if (word == "mode" && lines >> word && word.size() == 1) {
             c.mode = char(word[0] & ~0x20);
+        } else if (int left = 0, right = 0; word == "margins" && lines >> left >> right) {
+            if (left < 1 || left > 255 || right < 1 || right > 255) {
+                c.problem = "options: margins out of 1 to 255";
+                return;
+            }
+            c.margins = std::pair{uint8_t(left), uint8_t(right)};
+        } else if (word == "double-spacing") {
+            c.double_spacing = true;
         } else {
             c.problem = "options: unknown word " + word;
             return;

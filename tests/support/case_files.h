@@ -2,8 +2,10 @@
 // typed, and the text (or screen rows) expected after. tests/cases/README.md describes the files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jex::test {
@@ -16,6 +18,8 @@ struct CaseFiles {
     std::vector<std::string> screen; // rows from the first window row, trailing blanks cut
     bool insert = false;
     char mode = 'A';
+    std::optional<std::pair<uint8_t, uint8_t>> margins; // left and right, as set by ^OL and ^OR
+    bool double_spacing = false;
     std::string problem; // a file that could not be read or parsed
 };
 

@@ -35,11 +35,18 @@ TEST_P(EditingCase, GivesTheTextAndScreenExpected) {
     test::TextSession s;
     s.ed().cfg.default_insert = c.insert ? kYes : kNo;
     s.ed().cfg.default_file_mode = uint8_t(c.mode);
+    if (c.margins) {
+        s.file().left_margin = c.margins->first;
+        s.file().right_margin = c.margins->second;
+    }
+    if (c.double_spacing) s.file().double_spacing = kYes;
     s.text(c.before);
     s.keys(c.keys);
     if (c.after) {
         EXPECT_EQ(s.marked(), *c.after);
     }
+    // A command that holds the screen back (a reform, a quiet macro) gives it back at its end.
+    EXPECT_FALSE(s.ed().display.output_suppressed);
     // Without a screen to compare, a case expects no error: no message on the window's first
     // row, and none kept back from the display.
     if (c.screen.empty()) {

@@ -1,5 +1,6 @@
-// Paragraph reform (^B): joining and breaking between the margins, the first-line indentation,
-// double spacing, the hyphenation question, ESC typed meanwhile and the ways it stops.
+// Paragraph reform (^B): the redraw, the hyphenation question, ESC typed meanwhile and the ways
+// it stops. Joining and breaking between the margins, the first-line indentation and double
+// spacing are cases in tests/cases/reform/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,64 +47,6 @@ struct Reform : TextSession {
     }
     std::string result() { return cursor_text(ed()); }
 };
-
-struct Case {
-    const char* what;
-    uint8_t left, right;
-    bool double_spacing;
-    std::string before; // marked text ('~' packs the character before it with a blank)
-    std::string after;  // expanded text, '|' at the cursor
-};
-
-TEST(Reform, JoinsAndBreaksBetweenTheMargins) {
-    const Case cases[] = {
-        {"soft lines are joined and broken after the last blank that fits", 1, 20, false,
-         "|The quick brown \rfox jumps over the lazy dog.\rNext\r",
-         "The quick brown fox \rjumps over the lazy \rdog.\r|Next\r"},
-        {"the same text stored with packed blanks", 1, 20, false,
-         "|The~quick~brown~\rfox~jumps~over~the~lazy~dog.\rNext\r",
-         "The quick brown fox \rjumps over the lazy \rdog.\r|Next\r"},
-        {"the reform starts at the start of the cursor's line", 1, 20, false,
-         "The quick| brown \rfox jumps\r", "The quick brown fox \rjumps\r|"},
-        {"two blanks after a sentence end, one after a comma", 1, 70, false,
-         "|It ended. \rWhy? \rSo, \rthen\r", "It ended.  Why?  So, then\r|"},
-        {"extra blanks at a soft return and the joined line's indentation go", 1, 70, false,
-         "|one   \r    two\r", "one two\r|"},
-        {"a break after a hyphen gets a blank behind the hyphen", 1, 20, false,
-         "|aaaa bbbb cccc well-known\r", "aaaa bbbb cccc well- \rknown\r|"},
-        {"the last character may stand one column past the margin", 1, 20, false,
-         "|aaaa bbbb cccc ddddd\r", "aaaa bbbb cccc ddddd\r|"},
-        {"carried lines start at the left margin", 5, 20, false, "|    aaaa bbbb cccc dddd eeee\r",
-         "    aaaa bbbb cccc \r    dddd eeee\r|"},
-        {"a tab counts to its stop", 1, 20, false, "|a\tbbbb cccc dddd\r",
-         "a\tbbbb cccc \rdddd\r|"},
-        {"blanks past the margin move the soft return; the next line keeps its place", 1, 20, false,
-         "|aaaa bbbb cccc dddd      \reeee\r", "aaaa bbbb cccc dddd  \reeee\r|"},
-        {"an empty line closes the paragraph and is taken into it", 1, 70, false,
-         "|aaaa \r\rbbbb\r", "aaaa\r|bbbb\r"},
-        {"a soft last line keeps the text's final line end", 1, 70, false, "|aaaa \rbbbb \r",
-         "aaaa bbbb\r|"},
-        {"the first line keeps only its indentation beyond the next line's", 1, 20, false,
-         "|     aaaa bbbb \r  cccc dddd eeee ffff\r", "   aaaa bbbb cccc \rdddd eeee ffff\r|"},
-        {"the first-line rule with a left margin", 5, 30, false, "|     aaaa \r      bbbb\r",
-         "    aaaa bbbb\r|"},
-        {"a blank line below: the indentation of the line after it counts", 1, 70, false,
-         "|      aaaa\r   \r  bbbb\r", "    aaaa\r|   \r  bbbb\r"},
-        {"double spacing: fillers removed at joins, made at breaks and after the paragraph", 1, 20,
-         true, "|aaaa bbbb cccc \r \rdddd eeee ffff gggg\r \rnext\r",
-         "aaaa bbbb cccc dddd \r \reeee ffff gggg\r \r|next\r"},
-        {"double spacing at the end of the text", 1, 70, true, "|aaaa\r", "aaaa\r \r|"},
-    };
-    for (const Case& c : cases) {
-        Reform s(c.left, c.right);
-        s.file().double_spacing = c.double_spacing ? kYes : kNo;
-        s.text(c.before);
-        s.reform();
-        EXPECT_EQ(s.result(), c.after) << c.what;
-        EXPECT_EQ(s.ed().error, error_none) << c.what;
-        EXPECT_FALSE(s.ed().display.output_suppressed) << c.what;
-    }
-}
 
 TEST(Reform, TheScreenIsRedrawnOnceAtTheEnd) {
     Reform s(1, 20);
