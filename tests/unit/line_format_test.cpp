@@ -37,7 +37,9 @@ struct Margins : TextSession {
     }
 };
 
-TEST(CenterAndFlush, PlaceTheLineBetweenTheMargins) {
+// The cases of plain lines are in tests/cases/centre-and-flush/; a control byte reads better
+// here.
+TEST(CenterAndFlush, AControlCharacterTakesNoRoom) {
     struct Case {
         const char* what;
         uint8_t left, right;
@@ -45,15 +47,7 @@ TEST(CenterAndFlush, PlaceTheLineBetweenTheMargins) {
         std::string centered; // the line after ^OC, the cursor at its end
         std::string flushed;  // after ^OF
     };
-    const std::string w59(59, 'w'), w60(60, 'w');
     const Case cases[] = {
-        {"an odd free width is rounded down", 1, 70, "  Ti|tle  ", blanks(32) + "Title",
-         blanks(65) + "Title"},
-        {"an even one", 1, 70, "|Titles", blanks(32) + "Titles", blanks(64) + "Titles"},
-        {"packed blanks and tabs around the line go", 1, 70, " ~Title~ \t|", blanks(32) + "Title",
-         blanks(65) + "Title"},
-        {"a line that just fits", 11, 70, "|" + w60, blanks(10) + w60, blanks(10) + w60},
-        {"a 59-column line", 1, 70, "|" + w59, blanks(5) + w59, blanks(11) + w59},
         {"a control character takes no room", 1, 10,
          "|ab\x04"
          "cd",
@@ -71,6 +65,7 @@ TEST(CenterAndFlush, PlaceTheLineBetweenTheMargins) {
                       "above\r" + (flush ? c.flushed : c.centered) + "|\rbelow")
                 << c.what << (flush ? " (flush)" : " (centre)");
             EXPECT_EQ(s.ed().error, error_none) << c.what;
+            EXPECT_EQ(s.shown_error(), "") << c.what;
         }
     }
 }
