@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "editor/text/cursor_movement.h"
 #include "tests/support/text_session.h"
@@ -133,26 +134,40 @@ TEST(CursorMovement, PageDownWithFewLinesBelowGoesToTheEnd) {
     EXPECT_EQ(s.file().line_number, 11);
 }
 
+// What the user sees of the cursor's line: the screen row the terminal's cursor is on, and the
+// line shown there (up to its line-end mark).
+std::pair<int, std::string> cursor_line_shown(TextSession& s) {
+    const int row = s.run.platform.cursor_row;
+    const std::string shown = s.row(row);
+    return {row, shown.substr(0, shown.find('<'))};
+}
+
 TEST(CursorMovement, ScrollingByLinesKeepsTheCursorInTheWindow) {
+    using Shown = std::pair<int, std::string>;
     TextSession s;
     s.text(numbered_lines(29) + "li|ne30\r" + numbered_lines(10, "more"));
     s.file().cursor_row = 5;
     s.keys(ctrl('W')); // the window moves toward the start: the cursor one row lower
     EXPECT_EQ(s.file().cursor_row, 6);
     EXPECT_EQ(s.file().line_number, 30);
+    EXPECT_EQ(cursor_line_shown(s), Shown(6, "line30"));
     s.file().cursor_row = 1;
     s.keys(ctrl('Z')); // toward the end, the cursor on row 1: it goes down a line
     EXPECT_EQ(s.file().cursor_row, 1);
     EXPECT_EQ(s.file().line_number, 31);
     EXPECT_EQ(s.file().cursor_col, 3);
+    EXPECT_EQ(cursor_line_shown(s), Shown(1, "more1"));
+    EXPECT_EQ(s.run.platform.cursor_col, 2);
     s.file().cursor_row = 24;
     s.keys(ctrl('W')); // on the bottom row: it goes up a line
     EXPECT_EQ(s.file().cursor_row, 24);
     EXPECT_EQ(s.file().line_number, 30);
+    EXPECT_EQ(cursor_line_shown(s), Shown(24, "line30"));
     s.file().cursor_row = 1;
     s.keys(kEsc + kDown); // a quarter window: 24 / 4 + 1 = 7 lines
     EXPECT_EQ(s.file().line_number, 37);
     EXPECT_EQ(s.file().cursor_row, 1);
+    EXPECT_EQ(cursor_line_shown(s), Shown(1, "more7"));
 }
 
 TEST(CursorMovement, MakeTopLinePutsTheCursorLineOnRowOne) {

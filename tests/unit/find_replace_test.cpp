@@ -237,6 +237,7 @@ TEST_F(FindCommandTest, RepeatBeforeAnyFindDoesNothing) {
     type(kRepeat);
     EXPECT_EQ(marked_text(ed), "|abab");
     EXPECT_EQ(ed.error, error_none);
+    EXPECT_EQ(message_row().find("[[["), std::string::npos) << message_row();
 }
 
 TEST_F(FindCommandTest, NotFoundIsShownAndTheCursorStays) {
