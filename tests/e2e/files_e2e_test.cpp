@@ -16,14 +16,18 @@
 namespace jex::e2e {
 namespace {
 
-TEST(FilesE2e, SavingKeepsLineEndsPermissionsAndMakesABackup) {
-    PtySession s;
+// JEX on dos.txt (CR LF line ends, an end mark, mode 0640), with unix.txt (LF) beside it.
+void start_on_dos_file(PtySession& s) {
     s.write_file("dos.txt", "hello\r\nworld\r\n\x1A");
     s.write_file("unix.txt", "hello\nworld\n");
     chmod(s.path("dos.txt").c_str(), 0640);
     s.start_jex({"dos.txt"});
     ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+}
 
+TEST(FilesE2e, SavingKeepsLineEndsPermissionsAndMakesABackup) {
+    PtySession s;
+    start_on_dos_file(s);
     s.type(ctrl('V') + "Well, " + ctrl('K') + "S"); // insert mode on, then save
     ASSERT_TRUE(s.wait_until([&] { return s.file_exists("dos.BAK"); })) << s.screen();
     EXPECT_EQ("Well, hello\r\nworld\r\n\x1A", s.read_file("dos.txt"));
@@ -31,15 +35,21 @@ TEST(FilesE2e, SavingKeepsLineEndsPermissionsAndMakesABackup) {
     struct stat st {};
     stat(s.path("dos.txt").c_str(), &st);
     EXPECT_EQ(0640u, st.st_mode & 07777);
+}
 
+// A file loaded with ^KL has its own line ends: ^KX saves it with them, and a backup.
+TEST(FilesE2e, AFileLoadedLaterIsSavedWithItsOwnLineEnds) {
+    PtySession s;
+    start_on_dos_file(s);
     s.type(ctrl('K') + "L" + "unix.txt\r");
     ASSERT_TRUE(s.wait_for_row(0, "unix.txt")) << s.screen();
-    s.type("Oh, " + ctrl('K') + "X");
+    s.type(ctrl('V') + "Oh, " + ctrl('K') + "X");
     const ExitStatus status = s.wait_exit();
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(0, status.code);
     EXPECT_EQ("Oh, hello\nworld\n", s.read_file("unix.txt"));
     EXPECT_EQ("hello\nworld\n", s.read_file("unix.BAK"));
+    EXPECT_EQ("hello\r\nworld\r\n\x1A", s.read_file("dos.txt"));
 }
 
 TEST(FilesE2e, SavingThroughALoopOfLinksFailsAndChangesNothing) {
