@@ -31,6 +31,16 @@ struct Case {
     ErrorCode error = error_none;
 };
 
+// The message the user reads for each error these programs end with.
+std::string message_of(ErrorCode error) {
+    switch (error) {
+    case error_none: return "";
+    case error_invalid_key: return "Invalid Key";
+    case error_syntax: return "Syntax Error";
+    default: return "Error";
+    }
+}
+
 // Stores the program as key 1 (played once, without a question) and plays it on the text.
 void expect_programs(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
@@ -40,6 +50,7 @@ void expect_programs(const Case* begin, const Case* end) {
         s.keys(esc("1"));
         EXPECT_EQ(s.marked(), c->after) << "from " << c->before;
         EXPECT_EQ(s.ed().error, c->error) << "from " << c->before;
+        EXPECT_EQ(s.shown_error(), message_of(c->error)) << "from " << c->before;
         EXPECT_FALSE(s.ed().macro.macro_playing) << "from " << c->before;
     }
 }
@@ -95,6 +106,7 @@ TEST(MacroPrograms, ALabelThatEndsTheMacroLeavesNoStoredKeyPlaying) {
     s.keys(esc("1"));
     EXPECT_EQ(s.marked(), "a|");
     EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.shown_error(), "");
 }
 
 // The jump to the start does not count a play; a jump to a label at the very end ends the play
@@ -117,6 +129,7 @@ TEST(MacroPrograms, RestartAndEndOfPlayJumpsCountPlaysAsTheyShould) {
         s.keys(esc("1") + c.count);
         EXPECT_EQ(s.marked(), c.after) << c.count;
         EXPECT_EQ(s.ed().error, error_none) << c.count;
+        EXPECT_EQ(s.shown_error(), "") << c.count;
         EXPECT_FALSE(s.ed().macro.macro_playing) << c.count;
         s.keys("q");
         EXPECT_EQ(s.marked(), c.after_q) << c.count;
@@ -143,6 +156,7 @@ TEST(MacroPrograms, AnEndlessLoopRunsUntilEscIsTyped) {
     EXPECT_EQ(text, std::string(text.size(), 'a'));
     EXPECT_FALSE(s.ed().macro.macro_playing);
     EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.shown_error(), "");
 }
 
 TEST(MacroPrograms, ProgramCommandsOutsideAMacro) {
@@ -162,6 +176,7 @@ TEST(MacroPrograms, ProgramCommandsOutsideAMacro) {
         if (c.error == error_syntax) {
             EXPECT_NE(s.row(1).find("[[[ Syntax Error ]]]"), std::string::npos);
         }
+        EXPECT_EQ(s.shown_error(), message_of(c.error)) << c.program;
     }
 }
 
@@ -180,6 +195,7 @@ TEST(MacroPrograms, PauseWaitsTwelveUnitsScaledByTheClockSpeed) {
         s.keys(esc(";"));
         EXPECT_EQ(s.run.platform.paused_ms, 2 * c.milliseconds);
         EXPECT_EQ(s.ed().error, error_none);
+        EXPECT_EQ(s.shown_error(), "");
     }
 }
 
@@ -203,6 +219,7 @@ TEST(MacroChain, EndsThisMacroAndPlaysTheNextKeyWithItsOwnFlags) {
         s.keys(c.typed);
         EXPECT_EQ(s.marked(), c.after);
         EXPECT_EQ(s.ed().error, error_none);
+        EXPECT_EQ(s.shown_error(), "");
     }
 }
 
@@ -218,6 +235,7 @@ TEST(MacroChain, QuietEndsAndTheNextKeyBringsItsOwn) {
         s.keys(esc("1"));
         EXPECT_EQ(s.marked(), "l1\rl2\rabxy|5");
         EXPECT_EQ(s.ed().error, error_invalid_key);
+        EXPECT_EQ(s.shown_error(), "Invalid Key");
         EXPECT_EQ(s.row(3).substr(0, 5), flag == MacroFlag::quiet ? "12345" : "abxy5");
     }
 }
