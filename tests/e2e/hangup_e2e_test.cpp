@@ -103,32 +103,39 @@ class UnwritableDirectory {
     PtySession& s_;
 };
 
-TEST(HangupE2e, ADirectoryThatTakesNoFileGivesWayToHomeThenTmp) {
+// Run once with a home directory that takes the file, once without one (then /tmp takes it).
+class UnwritableDirectoryHangup : public testing::TestWithParam<bool> {};
+
+TEST_P(UnwritableDirectoryHangup, GivesWayToHomeThenTmp) {
+    const bool home_writable = GetParam();
     const std::string name = "jex-e2e-" + std::to_string(getpid()) + "-notes.txt";
     const std::string in_tmp = "/tmp/" + name + ".SAV";
-    for (const bool home_writable : {true, false}) {
-        SCOPED_TRACE(home_writable ? "home" : "/tmp");
-        PtySession s;
-        s.write_file(name, "hello\n");
-        UnwritableDirectory dir(s, {"home"});
-        const std::string home = s.path(home_writable ? "home" : "no-home");
-        s.set_env("HOME", home);
-        dir.start_jex({name});
-        ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
-        s.type("J");
-        ASSERT_TRUE(s.wait_for_row(1, "Jello")) << s.screen();
-        s.send_signal(SIGHUP);
-        const ExitStatus st = s.wait_exit();
-        ASSERT_TRUE(st.ended) << s.screen();
-        EXPECT_EQ(SIGHUP, st.signal);
-        EXPECT_FALSE(s.file_exists(name + ".SAV"));
-        const std::string sav = home_writable ? home + "/" + name + ".SAV" : in_tmp;
-        std::ifstream in(sav, std::ios::binary);
-        EXPECT_EQ("Jello\n", std::string(std::istreambuf_iterator<char>(in), {})) << sav;
-        EXPECT_EQ(0600u, permissions(sav));
-        unlink(in_tmp.c_str());
-    }
+    unlink(in_tmp.c_str());
+    PtySession s;
+    s.write_file(name, "hello\n");
+    UnwritableDirectory dir(s, {"home"});
+    const std::string home = s.path(home_writable ? "home" : "no-home");
+    s.set_env("HOME", home);
+    dir.start_jex({name});
+    ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+    s.type("J");
+    ASSERT_TRUE(s.wait_for_row(1, "Jello")) << s.screen();
+    s.send_signal(SIGHUP);
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended) << s.screen();
+    EXPECT_EQ(SIGHUP, st.signal);
+    EXPECT_FALSE(s.file_exists(name + ".SAV"));
+    const std::string sav = home_writable ? home + "/" + name + ".SAV" : in_tmp;
+    std::ifstream in(sav, std::ios::binary);
+    EXPECT_EQ("Jello\n", std::string(std::istreambuf_iterator<char>(in), {})) << sav;
+    EXPECT_EQ(0600u, permissions(sav));
+    unlink(in_tmp.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(HangupE2e, UnwritableDirectoryHangup, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Home" : "Tmp");
+                         });
 
 // A signal while the shell runs is kept for the moment the editor takes over again.
 TEST(HangupE2e, ASignalDuringTheShellIsObeyedWhenTheShellEnds) {
