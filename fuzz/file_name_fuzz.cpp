@@ -22,17 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jex::SettingsImage settings = jex::shipped_settings();
     jex::Editor ed(platform, settings);
     ed.active.file_name = "before.txt";
-    ed.cfg.default_file_mode = uint8_t("ANW"[data != nullptr && size > 0 ? data[0] % 3 : 0]);
+    ed.active.file_mode = uint8_t("ANW"[data != nullptr && size > 0 ? data[0] % 3 : 0]);
     const std::string answer(reinterpret_cast<const char*>(data), size);
 
     const std::string old_name = ed.active.file_name;
-    const uint8_t old_mode = ed.cfg.default_file_mode;
+    const uint8_t old_mode = ed.active.file_mode;
     if (!jex::parse_file_name(ed, answer)) {
         require(ed.active.file_name == old_name, "a failed parse keeps the name");
-        require(ed.cfg.default_file_mode == old_mode, "a failed parse keeps the mode");
+        require(ed.active.file_mode == old_mode, "a failed parse keeps the mode");
         return 0;
     }
-    require(valid_mode(ed.cfg.default_file_mode), "the mode is A, N or W");
+    require(valid_mode(ed.active.file_mode), "the mode is A, N or W");
     const std::string name = ed.active.file_name;
     if (name == old_name) return 0;
     require(!name.empty(), "a name taken is not empty");
@@ -44,16 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // mode; but for a name that ends in "/" and a mode letter, which is read as the mode.
     const size_t n = name.size();
     if (n >= 2 && name[n - 2] == '/' && valid_mode(uint8_t(name[n - 1] & ~0x20))) return 0;
-    const uint8_t mode = ed.cfg.default_file_mode;
+    const uint8_t mode = ed.active.file_mode;
     ed.active.file_name = "other";
     require(jex::parse_file_name(ed, name), "a name taken parses again");
     require(ed.active.file_name == name, "a name taken reads back as itself");
-    require(ed.cfg.default_file_mode == mode, "a name alone keeps the mode");
+    require(ed.active.file_mode == mode, "a name alone keeps the mode");
     for (const char m : {'a', 'N', 'w'}) {
         ed.active.file_name = "other";
         require(jex::parse_file_name(ed, name + " " + m), "a name and a mode letter parse");
         require(ed.active.file_name == name, "the name comes before the mode letter");
-        require(ed.cfg.default_file_mode == uint8_t(m & ~0x20), "the mode letter is taken");
+        require(ed.active.file_mode == uint8_t(m & ~0x20), "the mode letter is taken");
     }
     return 0;
 }

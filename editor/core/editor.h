@@ -101,6 +101,9 @@ struct DeletedLine {
 struct FileState {
     std::string file_name; // empty: the text has no name; kept whole, never cut
     bool lf_text = true;   // line ends are written as a bare LF (see the file loader)
+    // The text's mode letter: W, A or N. Each text has its own; a new one starts with the
+    // configured default_file_mode, which stays as configured.
+    uint8_t file_mode = 'A';
     uint8_t loaded_to_end = kNo;
     uint8_t double_spacing = kNo;
     uint8_t variable_tabs_on = kNo;

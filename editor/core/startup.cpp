@@ -58,6 +58,7 @@ void start(Editor& ed, const std::string& command_tail) {
     f.buffer_size = f.memory.size;
     reset_system_state(ed);
     apply_configuration(ed);
+    f.file_mode = ed.cfg.default_file_mode;
     // A tail that does not parse leaves the text unnamed and the mode as configured.
     parse_file_name(ed, command_tail);
     macro_recount(ed.cfg.macros);

@@ -55,12 +55,12 @@ void cursor_back_from_top(Editor& ed) {
 } // namespace
 
 void save_file_record(Editor& ed) {
-    ed.saved_file_record = {ed.active.file_name, ed.cfg.default_file_mode, ed.backup_on_save};
+    ed.saved_file_record = {ed.active.file_name, ed.active.file_mode, ed.backup_on_save};
 }
 
 void restore_file_record(Editor& ed) {
     ed.active.file_name = ed.saved_file_record.file_name;
-    ed.cfg.default_file_mode = ed.saved_file_record.file_mode;
+    ed.active.file_mode = ed.saved_file_record.file_mode;
     ed.backup_on_save = ed.saved_file_record.backup_on_save;
 }
 

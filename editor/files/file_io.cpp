@@ -100,7 +100,7 @@ ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
     if (st.first_end == FirstLineEnd::none && low7(b) == kCR)
         st.first_end = bare_lf ? FirstLineEnd::bare_lf : FirstLineEnd::cr;
 
-    if (ed.cfg.default_file_mode == 'W') {
+    if (ed.active.file_mode == 'W') {
         if (b == kSoftSpace) {
             if (!st.line_start) return ByteOutcome::more; // a soft blank inside a line
             // At a line start it is a blank; the flag stays on.
@@ -187,7 +187,7 @@ LoadResult load_bytes(Editor& ed, const ByteSource& read, uint16_t start, uint16
                       uint16_t& last_stored, bool* lf_line_ends, uint64_t* changed_bytes) {
     LoadStore store{ed.active.text(), start, free_bytes};
     LoadState st;
-    st.counting = ed.cfg.default_file_mode != 'W';
+    st.counting = ed.active.file_mode != 'W';
     last_stored = uint16_t(start - 1);
     LoadResult result = LoadResult::complete;
     bool done = false;
@@ -280,7 +280,7 @@ uint64_t read_file_at_cursor(Editor& ed) {
 
 bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
     const FileState& f = ed.active;
-    const bool mode_w = ed.cfg.default_file_mode == 'W';
+    const bool mode_w = ed.active.file_mode == 'W';
     const bool bare_lf_ends = f.lf_text && !mode_w;
     const uint8_t marker = ed.cfg.block_marker_code;
     SaveOutput out{ed, handle};

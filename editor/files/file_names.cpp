@@ -39,7 +39,7 @@ bool parse_file_name(Editor& ed, const std::string& answer) {
     // "/W" alone sets the mode and keeps the name; so it does after blanks, which would
     // otherwise leave an empty name in place of the text's own.
     if (is_mode_slash(s, start)) {
-        ed.cfg.default_file_mode = upper_case(s[start + 1]);
+        ed.active.file_mode = upper_case(s[start + 1]);
         return true;
     }
     size_t end = start;
@@ -52,7 +52,7 @@ bool parse_file_name(Editor& ed, const std::string& answer) {
         mode = upper_case(s[end + 1]);
     }
     ed.active.file_name = s.substr(start, end - start);
-    if (mode != 0) ed.cfg.default_file_mode = mode;
+    if (mode != 0) ed.active.file_mode = mode;
     return true;
 }
 
@@ -63,7 +63,7 @@ bool ask_file_name(Editor& ed, const char* prompt) {
         set_error(ed, error_general);
         return false;
     }
-    const uint8_t previous_mode = ed.cfg.default_file_mode;
+    const uint8_t previous_mode = ed.active.file_mode;
     const std::string answer(reinterpret_cast<const char*>(ed.prompt.prompt_buffer),
                              size_t(length));
     if (!parse_file_name(ed, answer)) {
@@ -72,7 +72,7 @@ bool ask_file_name(Editor& ed, const char* prompt) {
     }
     ed.backup_on_save = kNo;
     redraw_status_line(ed);
-    if (ed.cfg.default_file_mode != previous_mode) {
+    if (ed.active.file_mode != previous_mode) {
         request_redraw(ed, redraw_all);
         apply_file_mode(ed);
     } else {
@@ -85,7 +85,7 @@ void apply_file_mode(Editor& ed) {
     FileState& f = ed.active;
     f.held_left_margin = 1;
     f.held_right_margin = 1;
-    if (ed.cfg.default_file_mode == 'N') {
+    if (ed.active.file_mode == 'N') {
         f.left_margin = 1;
         f.right_margin = 1;
         f.variable_tabs_on = kNo;

@@ -26,7 +26,7 @@ void expect_edits(const EditCase* begin, const EditCase* end, bool insert, uint8
     for (const EditCase* c = begin; c != end; ++c) {
         TextSession s;
         s.ed().cfg.default_insert = insert ? kYes : kNo;
-        s.ed().cfg.default_file_mode = mode;
+        s.ed().active.file_mode = mode;
         s.text(c->before);
         s.keys(c->keys);
         EXPECT_EQ(s.marked(), c->after) << "from " << c->before;

@@ -231,7 +231,7 @@ TEST_F(WriteBlock, ModeLetterAppliesToTheWriteOnly) {
     r.platform.type(kK + "w" + "out.txt/w\r");
     r.resume();
     EXPECT_EQ(r.platform.read_file("out.txt"), "a\xA0\x8D\nb\x1A");
-    EXPECT_EQ(r.ed().cfg.default_file_mode, 'A');
+    EXPECT_EQ(r.ed().active.file_mode, 'A');
     EXPECT_EQ(r.ed().active.file_name, "t.txt");
 }
 

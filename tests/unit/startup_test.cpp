@@ -39,7 +39,7 @@ TEST(CommandTail, NamesTheFileAndItsMode) {
         EditorRun run;
         run.start(c.tail);
         EXPECT_EQ(run.ed().active.file_name, c.name) << c.tail;
-        EXPECT_EQ(run.ed().cfg.default_file_mode, c.mode) << c.tail;
+        EXPECT_EQ(run.ed().active.file_mode, c.mode) << c.tail;
         EXPECT_FALSE(message_shown(run)) << c.tail;
     }
 }
