@@ -84,6 +84,11 @@ void start_new_text(Editor& ed) {
         seen = FileIdentity{};
         changed = 0;
         if (ed.active.file_name.empty()) break;
+        // A directory or a device: say so and go on with an unnamed text.
+        if (refuse_non_file(ed)) {
+            ed.active.file_name.clear();
+            continue;
+        }
         // Looked at before the read, so that a change made while it reads is seen at the save.
         seen = ed.sys.file_identity(ed.active.file_name);
         save_file_record(ed);

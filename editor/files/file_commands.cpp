@@ -11,6 +11,7 @@
 #include "editor/files/file_names.h"
 #include "editor/files/save_guard.h"
 #include "editor/screen/display.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/blocks.h"
@@ -45,6 +46,26 @@ void put_name_char(Editor& ed, uint8_t c) {
 void cursor_to_top(Editor& ed) {
     ed.saved_cursor = ed.active.after_start;
     move_cursor_back_to(ed, ed.active.text_start);
+}
+
+// The settings that follow from a text's mode, as apply_file_mode leaves them.
+struct ModeSettings {
+    uint8_t left_margin, right_margin, held_left_margin, held_right_margin;
+    uint8_t variable_tabs_on, hard_cr_display;
+};
+
+ModeSettings mode_settings(const FileState& f) {
+    return {f.left_margin,       f.right_margin,     f.held_left_margin,
+            f.held_right_margin, f.variable_tabs_on, f.hard_cr_display};
+}
+
+void restore_mode_settings(FileState& f, const ModeSettings& s) {
+    f.left_margin = s.left_margin;
+    f.right_margin = s.right_margin;
+    f.held_left_margin = s.held_left_margin;
+    f.held_right_margin = s.held_right_margin;
+    f.variable_tabs_on = s.variable_tabs_on;
+    f.hard_cr_display = s.hard_cr_display;
 }
 
 // Back to where cursor_to_top found the cursor: the bytes after the cursor kept their offsets.
@@ -146,7 +167,8 @@ void read_file(Editor& ed) {
     // The bytes changed are the read-in file's: saving this text over its own file harms
     // neither, so the text is told but not marked.
     uint64_t changed = 0;
-    if (ask_file_name(ed, "Read in file: ")) changed = read_file_at_cursor(ed);
+    if (ask_file_name(ed, "Read in file: ") && !refuse_non_file(ed))
+        changed = read_file_at_cursor(ed);
     restore_file_record(ed);
     redraw_status_line(ed);
     request_redraw(ed, redraw_all);
@@ -210,9 +232,17 @@ void load_new_file(Editor& ed) {
         redraw_top_line(ed);
         return;
     }
-    if (!ask_file_name(ed, "New file: ")) {
-        show_error(ed);
-        ed.active.file_name.clear();
+    save_file_record(ed);
+    const ModeSettings settings = mode_settings(ed.active);
+    // An empty answer or a bad mode letter changes nothing: the loop shows "Error".
+    if (!ask_file_name(ed, "New file: ")) return;
+    if (refuse_non_file(ed)) {
+        // The text stays, with its name, its mode and the settings that follow the mode.
+        restore_file_record(ed);
+        restore_mode_settings(ed.active, settings);
+        redraw_status_line(ed);
+        redraw_ruler(ed);
+        return;
     }
     ed.active.lf_text = true; // a new text, until a file gives it its own line ends
     start_new_text(ed);

@@ -278,6 +278,17 @@ uint64_t read_file_at_cursor(Editor& ed) {
     return changed;
 }
 
+bool refuse_non_file(Editor& ed) {
+    switch (ed.sys.file_kind(ed.active.file_name)) {
+    case FileKind::none:
+    case FileKind::regular: return false;
+    case FileKind::directory: show_notice(ed, "Is a Directory, Not a File"); break;
+    case FileKind::other: show_notice(ed, "Not a Regular File"); break;
+    }
+    set_error(ed, error_silent_redraw);
+    return true;
+}
+
 bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
     const FileState& f = ed.active;
     const bool mode_w = ed.active.file_mode == 'W';
@@ -328,7 +339,8 @@ bool save_range(Editor& ed, uint16_t first, uint16_t count) {
         ed.sys.abandon_save(handle);
         return false;
     }
-    const std::string backup = backup_name(f.file_name);
+    // The backup is named after the file actually replaced (a link's target), beside it.
+    const std::string backup = backup_name(ed.sys.save_target(f.file_name));
     return ed.sys.commit_save(handle, ed.backup_on_save != kNo ? &backup : nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The ^K file commands, driven by keys on the test platform: the directory listing, erase,
 // read, save with backups, block write, rename and load.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,23 @@ TEST(SaveFile, NoNameOrEmptyText) {
     EXPECT_FALSE(empty.platform.file_exists("empty.BAK"));
 }
 
+// Through a symbolic link the backup is named after the file replaced, beside it.
+TEST(SaveFile, BackupOfALinkedFileIsNamedAfterItsTarget) {
+    EditorRun r;
+    r.settings.config.default_insert = kYes;
+    mkdir((r.platform.directory + "/dir").c_str(), 0755);
+    mkdir((r.platform.directory + "/real").c_str(), 0755);
+    r.platform.write_file("real/data.txt", "old\n");
+    ASSERT_EQ(symlink("../real/data.txt", (r.platform.directory + "/dir/link.txt").c_str()), 0);
+    r.platform.type("new " + kK + "s");
+    r.start("dir/link.txt");
+    EXPECT_EQ(r.platform.read_file("real/data.txt"), "new old\n");
+    EXPECT_EQ(r.platform.read_file("real/data.BAK"), "old\n");
+    EXPECT_FALSE(r.platform.file_exists("real/link.BAK"));
+    EXPECT_FALSE(r.platform.file_exists("dir/link.BAK"));
+    EXPECT_FALSE(r.platform.file_exists("dir/data.BAK"));
+}
+
 TEST(SaveFile, FailedSaveReportsAnIoError) {
     EditorRun r;
     r.platform.write_file("notes.txt", "keep\r\n");
@@ -246,7 +264,7 @@ TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
     }
 }
 
-TEST(LoadNewFile, ReplacesTheTextOrStartsAnUnnamedOne) {
+TEST(LoadNewFile, ReplacesTheText) {
     EditorRun r;
     r.platform.write_file("a.txt", "first\r\n");
     r.platform.write_file("b.txt", "second\r\n");
@@ -255,11 +273,23 @@ TEST(LoadNewFile, ReplacesTheTextOrStartsAnUnnamedOne) {
     EXPECT_EQ(r.text(), "second\r");
     EXPECT_EQ(r.ed().active.file_name, "b.txt");
     EXPECT_EQ(r.ed().active.line_number, 1);
+}
 
-    r.platform.type(kK + "l" + "\r" + " "); // empty answer: "Error", then an empty text
-    r.resume();
-    EXPECT_EQ(r.text(), "");
-    EXPECT_EQ(r.ed().active.file_name, "");
+// An empty answer or a bad mode letter shows "Error" and changes nothing, as ^U would not.
+TEST(LoadNewFile, AnswerThatDoesNotParseKeepsTheTextItsNameAndMode) {
+    for (const char* answer : {"\r", "b.txt /w\r", "b.txt q\r", "   \r"}) {
+        EditorRun r;
+        r.platform.write_file("a.txt", "first\n");
+        r.platform.write_file("b.txt", "second\n");
+        r.platform.type(kK + "l" + answer);
+        r.start("a.txt n"); // the script ends while the message waits
+        EXPECT_EQ(r.ed().error, error_general) << answer;
+        EXPECT_NE(r.row(message_row(r)).find("[[[ Error ]]]"), std::string::npos) << answer;
+        EXPECT_EQ(r.text(), "first\r") << answer;
+        EXPECT_EQ(r.ed().active.file_name, "a.txt") << answer;
+        EXPECT_EQ(r.ed().active.file_mode, 'N') << answer;
+        EXPECT_EQ(r.ed().backup_on_save, r.ed().cfg.make_backups) << answer;
+    }
 }
 
 } // namespace
