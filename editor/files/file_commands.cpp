@@ -206,7 +206,8 @@ void write_block(Editor& ed) {
     if (named) {
         show_working_message(ed);
         const BlockLocation block = locate_block(ed);
-        if (!block.both() || block.first >= block.second) {
+        // An empty block (two markers side by side) is no block to write either.
+        if (!block.both() || block.first + 1 >= block.second) {
             set_error(ed, error_general);
         } else if (!save_range(ed, uint16_t(block.first + 1),
                                uint16_t(block.second - block.first - 1))) {

@@ -331,7 +331,6 @@ bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
 }
 
 bool save_range(Editor& ed, uint16_t first, uint16_t count) {
-    if (count == 0) return false;
     const FileState& f = ed.active;
     const int handle = ed.sys.create_for_save(f.file_name);
     if (handle < 0) return false;

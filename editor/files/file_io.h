@@ -39,7 +39,7 @@ uint64_t read_file_at_cursor(Editor& ed);
 // a regular file: says so in the form of an error, sets the silent redraw (so that a playing
 // macro ends) and returns true. Nothing may be read from such a name.
 bool refuse_non_file(Editor& ed);
-// Writes `count` stored bytes from `first` to the active file_name.
+// Writes `count` stored bytes from `first` to the active file_name (none: an empty file).
 bool save_range(Editor& ed, uint16_t first, uint16_t count);
 // The bytes save_range writes (the active text's line ends, the mode's conventions), written
 // to the open file `handle`; false when a write failed.

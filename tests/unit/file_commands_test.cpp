@@ -155,19 +155,41 @@ TEST(SaveFile, EachSaveTurnsThePreviousVersionIntoTheBackup) {
     EXPECT_EQ(r.ed().active.cursor_col, 3);
 }
 
-TEST(SaveFile, NoNameOrEmptyText) {
+TEST(SaveFile, NoNameIsAnError) {
     EditorRun r;
     r.platform.type(kK + "s");
     r.start();
     EXPECT_EQ(r.ed().error, error_general);
+}
 
-    EditorRun empty;
-    empty.platform.write_file("empty.txt", "");
-    empty.platform.type(kK + "s");
-    empty.start("empty.txt");
-    EXPECT_EQ(empty.ed().error, error_io);
-    EXPECT_EQ(empty.platform.read_file("empty.txt"), "");
-    EXPECT_FALSE(empty.platform.file_exists("empty.BAK"));
+// An empty text is saved only when the user says so: Y writes an empty file (with the backup),
+// N and ESC write nothing, and ^KX then stays in the editor.
+TEST(SaveFile, EmptyTextAsksFirst) {
+    for (const std::string& save : {kK + "s", kK + "x"}) {
+        for (const std::string answer : {"n", "\x1b", "y"}) {
+            const std::string what = save + " " + answer;
+            EditorRun r;
+            r.settings.config.make_backups = kYes;
+            r.platform.write_file("notes.txt", "old\n");
+            std::string question;
+            r.platform.when_waiting = [&] {
+                if (!question.empty()) return;
+                question = trimmed(r.row(message_row(r)));
+                r.platform.type(answer);
+            };
+            r.platform.type(ctrl('Y') + save);
+            r.start("notes.txt");
+            EXPECT_EQ(question, "Text is empty; save an empty file? (Y/N):") << what;
+            const bool yes = answer == "y";
+            EXPECT_EQ(r.platform.read_file("notes.txt"), yes ? "" : "old\n") << what;
+            EXPECT_EQ(r.platform.file_exists("notes.BAK"), yes) << what;
+            if (yes) {
+                EXPECT_EQ(r.platform.read_file("notes.BAK"), "old\n") << what;
+            }
+            EXPECT_EQ(r.exited, yes && save == kK + "x") << what;
+            EXPECT_NE(r.ed().error, error_io) << what;
+        }
+    }
 }
 
 // Through a symbolic link the backup is named after the file replaced, beside it.

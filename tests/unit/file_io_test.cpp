@@ -308,13 +308,26 @@ TEST_F(FileIo, SoftLineEndMarkingDoesNotDependOnWhereTheBufferIsWrittenOut) {
     }
 }
 
-TEST_F(FileIo, EmptyRangeWritesNothing) {
-    platform.write_file("file.txt", "old");
-    set_raw_text(ed, "");
-    ed.backup_on_save = kYes;
-    EXPECT_FALSE(save_range(ed, ed.active.after_start, 0));
-    EXPECT_EQ(platform.read_file("file.txt"), "old");
-    EXPECT_FALSE(platform.file_exists("file.BAK"));
+// An empty range writes an empty file, with the end-of-file byte where the mode's rules give
+// one, and the backup as for any save.
+TEST_F(FileIo, EmptyRangeWritesAnEmptyFile) {
+    struct Case {
+        bool lf_text;
+        char mode;
+        std::string written;
+    };
+    for (const Case& c : {Case{true, 'A', ""}, Case{true, 'N', ""}, Case{false, 'A', "\x1A"},
+                          Case{true, 'W', "\x1A"}}) {
+        platform.write_file("file.txt", "old");
+        platform.remove_file("file.BAK");
+        set_raw_text(ed, "");
+        ed.active.lf_text = c.lf_text;
+        ed.active.file_mode = uint8_t(c.mode);
+        ed.backup_on_save = kYes;
+        EXPECT_TRUE(save_range(ed, ed.active.after_start, 0)) << c.mode;
+        EXPECT_EQ(platform.read_file("file.txt"), c.written) << c.mode << c.lf_text;
+        EXPECT_EQ(platform.read_file("file.BAK"), "old") << c.mode;
+    }
 }
 
 TEST_F(FileIo, BackupOnlyWhenDue) {
