@@ -47,7 +47,7 @@ void apply_configuration(Editor& ed) {
 
 } // namespace
 
-void start(Editor& ed, const std::string& command_tail) {
+void start(Editor& ed, const std::vector<std::string>& args) {
     FileState& f = ed.active;
     f.memory = ed.sys.allocate_text(kTextSegmentBytes);
     if (f.memory.size == 0) {
@@ -59,8 +59,8 @@ void start(Editor& ed, const std::string& command_tail) {
     reset_system_state(ed);
     apply_configuration(ed);
     f.file_mode = ed.cfg.default_file_mode;
-    // A tail that does not parse leaves the text unnamed and the mode as configured.
-    parse_file_name(ed, command_tail);
+    // A command line that does not parse leaves the text unnamed and the mode as configured.
+    parse_command_line(ed, args);
     macro_recount(ed.cfg.macros);
     prepare_display(ed);
     highlight_off(ed);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/settings_block.h"
 #include "editor/core/editor.h"
@@ -22,19 +23,23 @@ struct EditorRun {
     bool exited = false;
     int exit_code = -1;
 
-    // Runs start-up with the command tail, then the command loop until the script is used up
-    // (or the editor exits).
-    void start(const std::string& command_tail = "");
+    // Runs start-up with the command line's words, then the command loop until the script is
+    // used up (or the editor exits).
+    void start_with(const std::vector<std::string>& args);
+    // The same with a command line written out: words split at blanks, as a shell would.
+    void start(const std::string& command_line = "");
     // Runs the command loop again, for keys typed after start().
     void resume();
 
     Editor& ed() { return *editor; }
-    std::string text() const;  // the whole text, packed spaces expanded
+    std::string text() const; // the whole text, packed spaces expanded
     std::string row(int r) const { return platform.row_text(r); }
 };
 
 // Key script helpers: "^K" style control keys are written as "\x0b" etc.; extended keys by
 // their KeyCode through TestPlatform::type_key.
-inline std::string ctrl(char letter) { return std::string(1, char(letter & 0x1F)); }
+inline std::string ctrl(char letter) {
+    return std::string(1, char(letter & 0x1F));
+}
 
-}  // namespace jex::test
+} // namespace jex::test

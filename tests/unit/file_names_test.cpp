@@ -49,6 +49,15 @@ TEST_F(ParseFileName, NamesAndModeLetters) {
         {"my file.txt", false, "old.txt", 'A'},
         {"", false, "old.txt", 'A'},
         {"    ", false, "old.txt", 'A'},
+        // A name in double quotes holds blanks and slashes.
+        {"\"my notes.txt\"/w", true, "my notes.txt", 'W'},
+        {"\"my notes.txt\" n", true, "my notes.txt", 'N'},
+        {"  \"my notes.txt\"  ", true, "my notes.txt", 'A'},
+        {"\"docs/w\"", true, "docs/w", 'A'},
+        {"\"my notes.txt", false, "old.txt", 'A'},
+        {"\"\"", false, "old.txt", 'A'},
+        {"\"a b\"c", false, "old.txt", 'A'},
+        {"\"a b\" x", false, "old.txt", 'A'},
     };
     for (const Case& c : cases) {
         ed.active.file_name = "old.txt";
