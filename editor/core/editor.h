@@ -136,6 +136,8 @@ struct FileState {
     // The file as it was when the text was loaded from it or last saved whole under its name:
     // a save over a file that is no longer the same asks first.
     DiskRecord disk;
+    // The user has been told that a line of this text was split at column 255.
+    bool line_split_told = false;
 
     uint8_t* text() { return memory.bytes.get(); }
     const uint8_t* text() const { return memory.bytes.get(); }
@@ -303,6 +305,10 @@ struct Editor {
     uint16_t saved_position = 0;
     SavedFileRecord saved_file_record;
     uint16_t saved_cursor = 0; // after_start while ^KS or ^KW has the cursor at the top
+    // A line was split at column 255 for the first time in the active text; the command loop
+    // says so before it takes the next key (the split may happen deep inside a command or a
+    // redraw, where a message cannot be shown).
+    bool line_split_notice_due = false;
 
     KeyboardState keyboard;
     DisplayState display;

@@ -77,6 +77,8 @@ void start_new_text(Editor& ed) {
         // A new text: nothing in it differs from its file yet.
         ed.active.text_changed = false;
         ed.active.changed_by_jex = false;
+        ed.active.line_split_told = false;
+        ed.line_split_notice_due = false;
         apply_file_mode(ed);
         redraw_status_line(ed);
         file_top(ed);
