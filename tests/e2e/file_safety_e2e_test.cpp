@@ -71,32 +71,35 @@ TEST(FileSafetyE2e, EachTextKeepsItsOwnMode) {
     EXPECT_EQ(s.read_file("prog.c"), "int x;\n");
 }
 
-TEST(FileSafetyE2e, LongLineSplitIsToldAndSavingItAsksFirst) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        const std::string file = std::string(300, 'a') + "\n";
-        s.write_file("long.txt", file);
-        s.start_jex_on(device.ibm, {"long.txt"});
-        ASSERT_TRUE(s.wait_for_row(0, "long.txt")) << s.screen();
-        s.type(ctrl('Q') + "D");
-        ASSERT_TRUE(s.wait_for_row(1, "[[[ Line Split at Column 255 ]]]")) << s.screen();
-        s.type(" ");
-        ASSERT_TRUE(s.wait_until([&] { return s.row(1).rfind(std::string(10, 'a'), 0) == 0; }))
-            << s.screen();
-        EXPECT_NE(s.row(0).find("Ln 2"), std::string::npos) << s.screen();
+// The long-line notice is drawn over the text on either display device, and the text is shown
+// again under it.
+class LongLineOnEachDevice : public testing::TestWithParam<Device> {};
 
-        s.type(ctrl('K') + "S");
-        ASSERT_TRUE(s.wait_for_row(1, "File had bytes JEX changed; save anyway? (Y/N):"))
-            << s.screen();
-        s.type("n");
-        s.type(ctrl('K') + "Q");
-        ASSERT_TRUE(s.wait_for_row(1, "Abandon edit? (Y/N):")) << s.screen();
-        s.type("y");
-        EXPECT_TRUE(s.wait_exit().ended);
-        EXPECT_EQ(s.read_file("long.txt"), file);
-    }
+TEST_P(LongLineOnEachDevice, SplitIsToldAndSavingItAsksFirst) {
+    const Device& device = GetParam();
+    PtySession s;
+    const std::string file = std::string(300, 'a') + "\n";
+    s.write_file("long.txt", file);
+    s.start_jex_on(device.ibm, {"long.txt"});
+    ASSERT_TRUE(s.wait_for_row(0, "long.txt")) << s.screen();
+    s.type(ctrl('Q') + "D");
+    ASSERT_TRUE(s.wait_for_row(1, "[[[ Line Split at Column 255 ]]]")) << s.screen();
+    s.type(" ");
+    ASSERT_TRUE(s.wait_until([&] { return s.row(1).rfind(std::string(10, 'a'), 0) == 0; }))
+        << s.screen();
+    EXPECT_NE(s.row(0).find("Ln 2"), std::string::npos) << s.screen();
+
+    s.type(ctrl('K') + "S");
+    ASSERT_TRUE(s.wait_for_row(1, "File had bytes JEX changed; save anyway? (Y/N):")) << s.screen();
+    s.type("n");
+    s.type(ctrl('K') + "Q");
+    ASSERT_TRUE(s.wait_for_row(1, "Abandon edit? (Y/N):")) << s.screen();
+    s.type("y");
+    EXPECT_TRUE(s.wait_exit().ended);
+    EXPECT_EQ(s.read_file("long.txt"), file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, LongLineOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 TEST(FileSafetyE2e, NamesWithBlanks) {
     PtySession s;
