@@ -144,11 +144,16 @@ struct FileState {
 };
 
 // The spare copy of the file record that the file commands keep while they name a file only
-// for the moment (^KE, ^KR, ^KW) or may have to undo a new name (^KN).
+// for the moment (^KE, ^KR, ^KW) or may have to undo a new name (^KN, ^KL): the name, the mode
+// letter and the settings that follow from the mode (as apply_file_mode left them), so that a
+// mode letter typed for the moment goes back with all that follows from it.
 struct SavedFileRecord {
     std::string file_name;
     uint8_t file_mode = 'A';
     uint8_t backup_on_save = kNo;
+    uint8_t left_margin = 1, right_margin = 1;
+    uint8_t held_left_margin = 1, held_right_margin = 1;
+    uint8_t variable_tabs_on = kNo, hard_cr_display = kNo;
 };
 
 struct KeyboardState {

@@ -48,26 +48,6 @@ void cursor_to_top(Editor& ed) {
     move_cursor_back_to(ed, ed.active.text_start);
 }
 
-// The settings that follow from a text's mode, as apply_file_mode leaves them.
-struct ModeSettings {
-    uint8_t left_margin, right_margin, held_left_margin, held_right_margin;
-    uint8_t variable_tabs_on, hard_cr_display;
-};
-
-ModeSettings mode_settings(const FileState& f) {
-    return {f.left_margin,       f.right_margin,     f.held_left_margin,
-            f.held_right_margin, f.variable_tabs_on, f.hard_cr_display};
-}
-
-void restore_mode_settings(FileState& f, const ModeSettings& s) {
-    f.left_margin = s.left_margin;
-    f.right_margin = s.right_margin;
-    f.held_left_margin = s.held_left_margin;
-    f.held_right_margin = s.held_right_margin;
-    f.variable_tabs_on = s.variable_tabs_on;
-    f.hard_cr_display = s.hard_cr_display;
-}
-
 // Back to where cursor_to_top found the cursor: the bytes after the cursor kept their offsets.
 void cursor_back_from_top(Editor& ed) {
     move_cursor_forward_to(ed, uint16_t(ed.saved_cursor - 1));
@@ -76,13 +56,26 @@ void cursor_back_from_top(Editor& ed) {
 } // namespace
 
 void save_file_record(Editor& ed) {
-    ed.saved_file_record = {ed.active.file_name, ed.active.file_mode, ed.backup_on_save};
+    const FileState& f = ed.active;
+    ed.saved_file_record = {f.file_name,         f.file_mode,        ed.backup_on_save,
+                            f.left_margin,       f.right_margin,     f.held_left_margin,
+                            f.held_right_margin, f.variable_tabs_on, f.hard_cr_display};
 }
 
 void restore_file_record(Editor& ed) {
-    ed.active.file_name = ed.saved_file_record.file_name;
-    ed.active.file_mode = ed.saved_file_record.file_mode;
-    ed.backup_on_save = ed.saved_file_record.backup_on_save;
+    FileState& f = ed.active;
+    const SavedFileRecord& r = ed.saved_file_record;
+    const bool mode_back = f.file_mode != r.file_mode;
+    f.file_name = r.file_name;
+    f.file_mode = r.file_mode;
+    ed.backup_on_save = r.backup_on_save;
+    f.left_margin = r.left_margin;
+    f.right_margin = r.right_margin;
+    f.held_left_margin = r.held_left_margin;
+    f.held_right_margin = r.held_right_margin;
+    f.variable_tabs_on = r.variable_tabs_on;
+    f.hard_cr_display = r.hard_cr_display;
+    if (mode_back) redraw_ruler(ed);
 }
 
 namespace {
@@ -234,15 +227,12 @@ void load_new_file(Editor& ed) {
         return;
     }
     save_file_record(ed);
-    const ModeSettings settings = mode_settings(ed.active);
     // An empty answer or a bad mode letter changes nothing: the loop shows "Error".
     if (!ask_file_name(ed, "New file: ")) return;
     if (refuse_non_file(ed)) {
         // The text stays, with its name, its mode and the settings that follow the mode.
         restore_file_record(ed);
-        restore_mode_settings(ed.active, settings);
         redraw_status_line(ed);
-        redraw_ruler(ed);
         return;
     }
     ed.active.lf_text = true; // a new text, until a file gives it its own line ends

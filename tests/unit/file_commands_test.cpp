@@ -273,6 +273,15 @@ TEST_F(WriteBlock, ModeLetterAppliesToTheWriteOnly) {
     EXPECT_EQ(r.platform.read_file("out.txt"), "a\xA0\x8D\nb\x1A");
     EXPECT_EQ(r.ed().active.file_mode, 'A');
     EXPECT_EQ(r.ed().active.file_name, "t.txt");
+
+    // A mode N write: the settings that follow the mode come back with the letter.
+    const uint8_t right_margin = r.ed().active.right_margin;
+    r.platform.type(kK + "w" + "out.c/n\r");
+    r.resume();
+    EXPECT_EQ(r.platform.read_file("out.c"), "a \r\nb\x1A"); // the text is a CR LF one
+    EXPECT_EQ(r.ed().active.file_mode, 'A');
+    EXPECT_EQ(r.ed().active.right_margin, right_margin);
+    EXPECT_EQ(r.ed().active.variable_tabs_on, kYes);
 }
 
 TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
