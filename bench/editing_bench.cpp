@@ -123,7 +123,7 @@ void BM_LoadFile(benchmark::State& state) {
     const char mode = "NAW"[state.range(0)];
     StartedEditor e;
     write_whole(file_path(e, "load.txt"), dos_file());
-    e.ed().cfg.default_file_mode = uint8_t(mode);
+    e.ed().active.file_mode = uint8_t(mode);
     apply_file_mode(e.ed());
     e.ed().active.file_name = "load.txt";
     for (auto _ : state) {
@@ -164,7 +164,7 @@ void BM_SaveFile(benchmark::State& state) {
     const char mode = "NAW"[state.range(0)];
     StartedEditor e;
     write_whole(file_path(e, "save.txt"), dos_file());
-    e.ed().cfg.default_file_mode = uint8_t(mode);
+    e.ed().active.file_mode = uint8_t(mode);
     apply_file_mode(e.ed());
     e.ed().active.file_name = "save.txt";
     clear_text(e.ed());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "config/settings_block.h"
 #include "config/version.h"
@@ -19,9 +20,10 @@ namespace {
 const char kUsage[] =
     "Usage: jex [NAME] [MODE]\n"
     "       jex NAME/MODE\n"
-    "Edits the text file NAME (a new text when it is not given). MODE is A (documents\n"
-    "stored as plain ASCII), N (programs and other plain files) or W (documents with soft\n"
-    "spaces and line ends marked by bit 7), in either case.\n"
+    "Edits the text file NAME (a new text when it is not given); NAME is one argument,\n"
+    "blanks and all. MODE is A (documents stored as plain ASCII), N (programs and other\n"
+    "plain files) or W (documents with soft spaces and line ends marked by bit 7), in\n"
+    "either case.\n"
     "\n"
     "Inside JEX, ^J or ESC H shows the help screens; ^KS saves, ^KX saves and exits,\n"
     "^KQ quits without saving.\n"
@@ -45,16 +47,12 @@ int main(int argc, char** argv) {
         std::puts("JEX " JEX_VERSION);
         return 0;
     }
-    // The command tail: the arguments joined by single blanks, after a leading blank.
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        tail += ' ';
-        tail += argv[i];
-    }
+    // Each argument is one word, whatever characters it holds.
+    const std::vector<std::string> args(argv + 1, argv + argc);
     jex::PosixPlatform platform;
     jex::Editor editor(platform, jex_settings);
     try {
-        jex::start(editor, tail);
+        jex::start(editor, args);
     } catch (const std::exception& e) {
         // Whatever went wrong, the terminal is given back before it is told.
         platform.leave_editor_mode();

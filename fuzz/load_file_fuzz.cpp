@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jex::Editor& ed = run.ed();
     jex::FileState& f = ed.active;
     if (f.text() == nullptr) return 0;
-    ed.cfg.default_file_mode = mode;
+    ed.active.file_mode = mode;
     run.platform.write_file("in.txt", file);
 
     // Into an empty text, then saved and loaded again.

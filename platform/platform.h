@@ -60,6 +60,14 @@ struct FileIdentity {
 // The scan code that announces a paste among the keys: no key of the IBM keyboard has it.
 constexpr uint8_t kPasteScanCode = 0x02;
 
+// What a file name stands for (symbolic links followed).
+enum class FileKind : uint8_t {
+    none,      // nothing by that name, or it cannot be looked at
+    regular,   // a file that can be read and saved
+    directory, // a directory
+    other,     // a device, a FIFO, a socket: never read or written as a text
+};
+
 struct TextMemory {
     std::unique_ptr<uint8_t[]> bytes;
     uint32_t size = 0;  // a multiple of 16; 0 when nothing could be had
@@ -115,6 +123,8 @@ public:
     virtual TextMemory allocate_text(uint32_t wanted) = 0;
 
     // Files. Handles are small non-negative integers; -1 is failure.
+    virtual FileKind file_kind(const std::string& name) = 0;  // opens nothing
+    // Only a regular file is opened, and opening never waits (a FIFO is refused).
     virtual int open_read(const std::string& name) = 0;
     virtual long read(int handle, uint8_t* bytes, size_t count) = 0;  // -1 error
     virtual void close(int handle) = 0;
@@ -129,6 +139,9 @@ public:
     virtual int create_for_save(const std::string& name) = 0;
     virtual long write(int handle, const uint8_t* bytes, size_t count) = 0;  // -1 error
     virtual bool commit_save(int handle, const std::string* backup) = 0;
+    // The file a save under `name` replaces: symbolic links followed, link by link, to the
+    // file they point to (which need not exist yet).
+    virtual std::string save_target(const std::string& name) = 0;
     virtual void abandon_save(int handle) = 0;
     // A new file, never one that exists (nor a link): created readable and writable by its
     // owner only and written in place; commit_save (without a backup) flushes and closes it,

@@ -118,6 +118,12 @@ void command_loop(Editor& ed) {
                 ed.prompt.open_prompt = nullptr; // every prompt has had its answer
                 ed.prompt.open_error = false;
                 ed.prompt.open_screen = nullptr;
+                // Told between two keys typed, never in the middle of a macro's.
+                if (ed.line_split_notice_due && !ed.macro.macro_playing) {
+                    ed.line_split_notice_due = false;
+                    show_notice(ed, "Line Split at Column 255");
+                    continue; // the screen as it is now, then the next key
+                }
                 const uint8_t key = get_key_idle(ed);
                 ed.error = error_none;
                 ed.redraw.redraw_level = redraw_none;

@@ -101,6 +101,9 @@ struct DeletedLine {
 struct FileState {
     std::string file_name; // empty: the text has no name; kept whole, never cut
     bool lf_text = true;   // line ends are written as a bare LF (see the file loader)
+    // The text's mode letter: W, A or N. Each text has its own; a new one starts with the
+    // configured default_file_mode, which stays as configured.
+    uint8_t file_mode = 'A';
     uint8_t loaded_to_end = kNo;
     uint8_t double_spacing = kNo;
     uint8_t variable_tabs_on = kNo;
@@ -133,17 +136,24 @@ struct FileState {
     // The file as it was when the text was loaded from it or last saved whole under its name:
     // a save over a file that is no longer the same asks first.
     DiskRecord disk;
+    // The user has been told that a line of this text was split at column 255.
+    bool line_split_told = false;
 
     uint8_t* text() { return memory.bytes.get(); }
     const uint8_t* text() const { return memory.bytes.get(); }
 };
 
 // The spare copy of the file record that the file commands keep while they name a file only
-// for the moment (^KE, ^KR, ^KW) or may have to undo a new name (^KN).
+// for the moment (^KE, ^KR, ^KW) or may have to undo a new name (^KN, ^KL): the name, the mode
+// letter and the settings that follow from the mode (as apply_file_mode left them), so that a
+// mode letter typed for the moment goes back with all that follows from it.
 struct SavedFileRecord {
     std::string file_name;
     uint8_t file_mode = 'A';
     uint8_t backup_on_save = kNo;
+    uint8_t left_margin = 1, right_margin = 1;
+    uint8_t held_left_margin = 1, held_right_margin = 1;
+    uint8_t variable_tabs_on = kNo, hard_cr_display = kNo;
 };
 
 struct KeyboardState {
@@ -300,6 +310,10 @@ struct Editor {
     uint16_t saved_position = 0;
     SavedFileRecord saved_file_record;
     uint16_t saved_cursor = 0; // after_start while ^KS or ^KW has the cursor at the top
+    // A line was split at column 255 for the first time in the active text; the command loop
+    // says so before it takes the next key (the split may happen deep inside a command or a
+    // redraw, where a message cannot be shown).
+    bool line_split_notice_due = false;
 
     KeyboardState keyboard;
     DisplayState display;

@@ -47,7 +47,7 @@ void apply_configuration(Editor& ed) {
 
 } // namespace
 
-void start(Editor& ed, const std::string& command_tail) {
+void start(Editor& ed, const std::vector<std::string>& args) {
     FileState& f = ed.active;
     f.memory = ed.sys.allocate_text(kTextSegmentBytes);
     if (f.memory.size == 0) {
@@ -58,8 +58,9 @@ void start(Editor& ed, const std::string& command_tail) {
     f.buffer_size = f.memory.size;
     reset_system_state(ed);
     apply_configuration(ed);
-    // A tail that does not parse leaves the text unnamed and the mode as configured.
-    parse_file_name(ed, command_tail);
+    f.file_mode = ed.cfg.default_file_mode;
+    // A command line that does not parse leaves the text unnamed and the mode as configured.
+    parse_command_line(ed, args);
     macro_recount(ed.cfg.macros);
     prepare_display(ed);
     highlight_off(ed);
@@ -76,6 +77,8 @@ void start_new_text(Editor& ed) {
         // A new text: nothing in it differs from its file yet.
         ed.active.text_changed = false;
         ed.active.changed_by_jex = false;
+        ed.active.line_split_told = false;
+        ed.line_split_notice_due = false;
         apply_file_mode(ed);
         redraw_status_line(ed);
         file_top(ed);
@@ -83,6 +86,11 @@ void start_new_text(Editor& ed) {
         seen = FileIdentity{};
         changed = 0;
         if (ed.active.file_name.empty()) break;
+        // A directory or a device: say so and go on with an unnamed text.
+        if (refuse_non_file(ed)) {
+            ed.active.file_name.clear();
+            continue;
+        }
         // Looked at before the read, so that a change made while it reads is seen at the save.
         seen = ed.sys.file_identity(ed.active.file_name);
         save_file_record(ed);

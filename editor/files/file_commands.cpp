@@ -11,6 +11,7 @@
 #include "editor/files/file_names.h"
 #include "editor/files/save_guard.h"
 #include "editor/screen/display.h"
+#include "editor/screen/ruler.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/status_line.h"
 #include "editor/text/blocks.h"
@@ -55,13 +56,26 @@ void cursor_back_from_top(Editor& ed) {
 } // namespace
 
 void save_file_record(Editor& ed) {
-    ed.saved_file_record = {ed.active.file_name, ed.cfg.default_file_mode, ed.backup_on_save};
+    const FileState& f = ed.active;
+    ed.saved_file_record = {f.file_name,         f.file_mode,        ed.backup_on_save,
+                            f.left_margin,       f.right_margin,     f.held_left_margin,
+                            f.held_right_margin, f.variable_tabs_on, f.hard_cr_display};
 }
 
 void restore_file_record(Editor& ed) {
-    ed.active.file_name = ed.saved_file_record.file_name;
-    ed.cfg.default_file_mode = ed.saved_file_record.file_mode;
-    ed.backup_on_save = ed.saved_file_record.backup_on_save;
+    FileState& f = ed.active;
+    const SavedFileRecord& r = ed.saved_file_record;
+    const bool mode_back = f.file_mode != r.file_mode;
+    f.file_name = r.file_name;
+    f.file_mode = r.file_mode;
+    ed.backup_on_save = r.backup_on_save;
+    f.left_margin = r.left_margin;
+    f.right_margin = r.right_margin;
+    f.held_left_margin = r.held_left_margin;
+    f.held_right_margin = r.held_right_margin;
+    f.variable_tabs_on = r.variable_tabs_on;
+    f.hard_cr_display = r.hard_cr_display;
+    if (mode_back) redraw_ruler(ed);
 }
 
 namespace {
@@ -146,7 +160,8 @@ void read_file(Editor& ed) {
     // The bytes changed are the read-in file's: saving this text over its own file harms
     // neither, so the text is told but not marked.
     uint64_t changed = 0;
-    if (ask_file_name(ed, "Read in file: ")) changed = read_file_at_cursor(ed);
+    if (ask_file_name(ed, "Read in file: ") && !refuse_non_file(ed))
+        changed = read_file_at_cursor(ed);
     restore_file_record(ed);
     redraw_status_line(ed);
     request_redraw(ed, redraw_all);
@@ -184,7 +199,8 @@ void write_block(Editor& ed) {
     if (named) {
         show_working_message(ed);
         const BlockLocation block = locate_block(ed);
-        if (!block.both() || block.first >= block.second) {
+        // An empty block (two markers side by side) is no block to write either.
+        if (!block.both() || block.first + 1 >= block.second) {
             set_error(ed, error_general);
         } else if (!save_range(ed, uint16_t(block.first + 1),
                                uint16_t(block.second - block.first - 1))) {
@@ -210,9 +226,14 @@ void load_new_file(Editor& ed) {
         redraw_top_line(ed);
         return;
     }
-    if (!ask_file_name(ed, "New file: ")) {
-        show_error(ed);
-        ed.active.file_name.clear();
+    save_file_record(ed);
+    // An empty answer or a bad mode letter changes nothing: the loop shows "Error".
+    if (!ask_file_name(ed, "New file: ")) return;
+    if (refuse_non_file(ed)) {
+        // The text stays, with its name, its mode and the settings that follow the mode.
+        restore_file_record(ed);
+        redraw_status_line(ed);
+        return;
     }
     ed.active.lf_text = true; // a new text, until a file gives it its own line ends
     start_new_text(ed);

@@ -100,7 +100,7 @@ ByteOutcome load_byte(Editor& ed, LoadStore& store, LoadState& st, uint8_t b) {
     if (st.first_end == FirstLineEnd::none && low7(b) == kCR)
         st.first_end = bare_lf ? FirstLineEnd::bare_lf : FirstLineEnd::cr;
 
-    if (ed.cfg.default_file_mode == 'W') {
+    if (ed.active.file_mode == 'W') {
         if (b == kSoftSpace) {
             if (!st.line_start) return ByteOutcome::more; // a soft blank inside a line
             // At a line start it is a blank; the flag stays on.
@@ -187,7 +187,7 @@ LoadResult load_bytes(Editor& ed, const ByteSource& read, uint16_t start, uint16
                       uint16_t& last_stored, bool* lf_line_ends, uint64_t* changed_bytes) {
     LoadStore store{ed.active.text(), start, free_bytes};
     LoadState st;
-    st.counting = ed.cfg.default_file_mode != 'W';
+    st.counting = ed.active.file_mode != 'W';
     last_stored = uint16_t(start - 1);
     LoadResult result = LoadResult::complete;
     bool done = false;
@@ -278,9 +278,20 @@ uint64_t read_file_at_cursor(Editor& ed) {
     return changed;
 }
 
+bool refuse_non_file(Editor& ed) {
+    switch (ed.sys.file_kind(ed.active.file_name)) {
+    case FileKind::none:
+    case FileKind::regular: return false;
+    case FileKind::directory: show_notice(ed, "Is a Directory, Not a File"); break;
+    case FileKind::other: show_notice(ed, "Not a Regular File"); break;
+    }
+    set_error(ed, error_silent_redraw);
+    return true;
+}
+
 bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
     const FileState& f = ed.active;
-    const bool mode_w = ed.cfg.default_file_mode == 'W';
+    const bool mode_w = ed.active.file_mode == 'W';
     const bool bare_lf_ends = f.lf_text && !mode_w;
     const uint8_t marker = ed.cfg.block_marker_code;
     SaveOutput out{ed, handle};
@@ -320,7 +331,6 @@ bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
 }
 
 bool save_range(Editor& ed, uint16_t first, uint16_t count) {
-    if (count == 0) return false;
     const FileState& f = ed.active;
     const int handle = ed.sys.create_for_save(f.file_name);
     if (handle < 0) return false;
@@ -328,7 +338,8 @@ bool save_range(Editor& ed, uint16_t first, uint16_t count) {
         ed.sys.abandon_save(handle);
         return false;
     }
-    const std::string backup = backup_name(f.file_name);
+    // The backup is named after the file actually replaced (a link's target), beside it.
+    const std::string backup = backup_name(ed.sys.save_target(f.file_name));
     return ed.sys.commit_save(handle, ed.backup_on_save != kNo ? &backup : nullptr);
 }
 

@@ -35,7 +35,11 @@ LoadResult load_file(Editor& ed, uint16_t start, uint16_t free_bytes, uint16_t& 
 // the text unchanged then. Reading into an empty text gives the text the file's line ends.
 // Returns the number of the file's bytes the load changed (see load_file); 0 on failure.
 uint64_t read_file_at_cursor(Editor& ed);
-// Writes `count` stored bytes from `first` to the active file_name.
+// When the active file_name names a directory, a device, a FIFO or anything else that is not
+// a regular file: says so in the form of an error, sets the silent redraw (so that a playing
+// macro ends) and returns true. Nothing may be read from such a name.
+bool refuse_non_file(Editor& ed);
+// Writes `count` stored bytes from `first` to the active file_name (none: an empty file).
 bool save_range(Editor& ed, uint16_t first, uint16_t count);
 // The bytes save_range writes (the active text's line ends, the mode's conventions), written
 // to the open file `handle`; false when a write failed.

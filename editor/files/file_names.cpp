@@ -39,11 +39,24 @@ bool parse_file_name(Editor& ed, const std::string& answer) {
     // "/W" alone sets the mode and keeps the name; so it does after blanks, which would
     // otherwise leave an empty name in place of the text's own.
     if (is_mode_slash(s, start)) {
-        ed.cfg.default_file_mode = upper_case(s[start + 1]);
+        ed.active.file_mode = upper_case(s[start + 1]);
         return true;
     }
-    size_t end = start;
-    while (end < s.size() && s[end] != ' ' && !is_mode_slash(s, end)) ++end;
+    size_t name_start = start;
+    size_t name_end;
+    size_t end; // where the name and its quotes end: the terminator or a separator
+    if (s[start] == '"') {
+        // A name in double quotes may hold blanks and slashes; it ends at the next quote.
+        name_start = start + 1;
+        name_end = s.find('"', name_start);
+        if (name_end == std::string::npos || name_end == name_start) return false;
+        end = name_end + 1;
+        if (end < s.size() && s[end] != ' ' && s[end] != '/') return false;
+    } else {
+        end = start;
+        while (end < s.size() && s[end] != ' ' && !is_mode_slash(s, end)) ++end;
+        name_end = end;
+    }
     uint8_t mode = 0;
     if (end < s.size()) {
         // The name ended at a separator: a mode letter must follow it. Anything after the
@@ -51,8 +64,28 @@ bool parse_file_name(Editor& ed, const std::string& answer) {
         if (end + 1 >= s.size() || !is_mode_letter(s[end + 1])) return false;
         mode = upper_case(s[end + 1]);
     }
-    ed.active.file_name = s.substr(start, end - start);
-    if (mode != 0) ed.cfg.default_file_mode = mode;
+    ed.active.file_name = s.substr(name_start, name_end - name_start);
+    if (mode != 0) ed.active.file_mode = mode;
+    return true;
+}
+
+bool parse_command_line(Editor& ed, const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    std::string name = args[0];
+    uint8_t mode = 0;
+    // NAME/X names the mode after the name, and /X alone only sets the mode.
+    if (name.size() >= 2 && is_mode_slash(name, name.size() - 2)) {
+        mode = upper_case(name.back());
+        name.resize(name.size() - 2);
+    } else if (args.size() >= 2) {
+        // A second word is the mode letter, and nothing else.
+        const std::string& letter = args[1];
+        if (letter.size() != 1 || !is_mode_letter(letter[0])) return false;
+        mode = upper_case(letter[0]);
+    }
+    if (name.empty() && mode == 0) return false;
+    if (!name.empty()) ed.active.file_name = name;
+    if (mode != 0) ed.active.file_mode = mode;
     return true;
 }
 
@@ -63,7 +96,7 @@ bool ask_file_name(Editor& ed, const char* prompt) {
         set_error(ed, error_general);
         return false;
     }
-    const uint8_t previous_mode = ed.cfg.default_file_mode;
+    const uint8_t previous_mode = ed.active.file_mode;
     const std::string answer(reinterpret_cast<const char*>(ed.prompt.prompt_buffer),
                              size_t(length));
     if (!parse_file_name(ed, answer)) {
@@ -72,7 +105,7 @@ bool ask_file_name(Editor& ed, const char* prompt) {
     }
     ed.backup_on_save = kNo;
     redraw_status_line(ed);
-    if (ed.cfg.default_file_mode != previous_mode) {
+    if (ed.active.file_mode != previous_mode) {
         request_redraw(ed, redraw_all);
         apply_file_mode(ed);
     } else {
@@ -85,7 +118,7 @@ void apply_file_mode(Editor& ed) {
     FileState& f = ed.active;
     f.held_left_margin = 1;
     f.held_right_margin = 1;
-    if (ed.cfg.default_file_mode == 'N') {
+    if (ed.active.file_mode == 'N') {
         f.left_margin = 1;
         f.right_margin = 1;
         f.variable_tabs_on = kNo;

@@ -2,11 +2,15 @@
 
 #include "editor/core/prompts.h"
 #include "editor/files/disk_record.h"
+#include "editor/text/text_buffer.h"
 
 namespace jex {
 
 bool may_save_over_file(Editor& ed) {
     FileState& f = ed.active;
+    // A text emptied by mistake does not empty its file unasked.
+    const bool empty = count_before(ed) == 0 && count_after(ed) == 0;
+    if (empty && !ask_yes_no(ed, "Text is empty; save an empty file? (Y/N): ")) return false;
     // Only the file the bytes came from is at stake: a save under a new name does not ask.
     if (f.changed_by_jex && saves_over_loaded_file(ed) &&
         !ask_yes_no(ed, "File had bytes JEX changed; save anyway? (Y/N): "))

@@ -38,9 +38,10 @@ void second_file(Editor& ed) {
         return;
     }
     ed.second_file_active = true;
-    // A fresh record for the new text: unnamed, new (LF line ends), nothing left over from a
-    // second file closed before.
+    // A fresh record for the new text: unnamed, new (LF line ends), in the configured mode,
+    // nothing left over from a second file closed before.
     ed.other = FileState{};
+    ed.other.file_mode = ed.cfg.default_file_mode;
     exchange_files(ed);
     FileState& f = ed.active;
     f.memory = ed.sys.allocate_text(kTextSegmentBytes);

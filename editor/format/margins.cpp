@@ -31,7 +31,7 @@ void insert_blanks(Editor& ed, int count) {
 }
 
 bool document_mode(Editor& ed) {
-    if (ed.cfg.default_file_mode != 'N') return true;
+    if (ed.active.file_mode != 'N') return true;
     set_error(ed, error_general);
     return false;
 }

@@ -120,7 +120,7 @@ bool passes_dot_rule(PrintState& p, uint8_t c) {
 // end), false when a page start ended the copy or the printer failed.
 bool print_range(Editor& ed, uint16_t first, uint16_t last) {
     PrintState& p = ed.print;
-    const bool document = ed.cfg.default_file_mode == 'W';
+    const bool document = ed.active.file_mode == 'W';
     const uint8_t marker = ed.cfg.block_marker_code;
     ExpandedReader reader{first};
     while (reader.pending || reader.position <= last) {

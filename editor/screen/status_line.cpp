@@ -98,7 +98,7 @@ void redraw_status_line(Editor& ed) {
         if (room_left-- <= 0) break;
         put_char(ed, name_cell(ed, uint8_t(c)));
     }
-    const uint8_t mode[4] = {' ', ' ', '/', ed.cfg.default_file_mode};
+    const uint8_t mode[4] = {' ', ' ', '/', ed.active.file_mode};
     for (const uint8_t c : mode) {
         if (room_left-- <= 0) break;
         put_char(ed, c);

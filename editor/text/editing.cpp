@@ -84,7 +84,7 @@ void cr_once(Editor& ed) {
         return;
     }
     line_end(ed);
-    if (ed.cfg.default_file_mode != 'N') {
+    if (ed.active.file_mode != 'N') {
         // The line is ended by a hard return: blanks before it go.
         while (peek_before(ed) == ' ') {
             if (!delete_left(ed)) break;

@@ -309,6 +309,16 @@ unsigned advance_column(const Editor& ed, unsigned c, uint8_t ch) {
 
 constexpr unsigned kLineLimit = 255; // a line holds at most 254 columns
 
+// JEX itself changed the text's lines: saving over its file asks first, and the first split in
+// a text is told to the user.
+void note_line_split(Editor& ed) {
+    FileState& f = ed.active;
+    f.changed_by_jex = true;
+    if (f.line_split_told) return;
+    f.line_split_told = true;
+    ed.line_split_notice_due = true;
+}
+
 } // namespace
 
 uint8_t column_of_cursor(Editor& ed) {
@@ -336,6 +346,7 @@ uint8_t column_of_cursor(Editor& ed) {
                     restart = true;
                     break;
                 }
+                note_line_split(ed);
                 reader.position = uint16_t(reader.position + (was_pending ? 2 : 1));
                 line_down(ed);
                 request_redraw(ed, redraw_rest);

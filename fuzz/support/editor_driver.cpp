@@ -115,9 +115,9 @@ EditorDriver::EditorDriver(const DriverOptions& options, const std::string& text
     editor_ = std::make_unique<Editor>(platform, settings_);
     platform.write_file("text.txt", text);
     platform.on_poll = [this] { check_buffers(*editor_, false); };
-    const std::string tail = std::string("text.txt/") + options.mode;
+    const std::vector<std::string> args{std::string("text.txt/") + options.mode};
     try {
-        start(*editor_, tail);
+        start(*editor_, args);
     } catch (const test::ScriptFinished&) {
     } catch (const test::ProcessExited&) {
         ended_ = true;

@@ -15,6 +15,7 @@ namespace jex {
 
 class PosixFileServices : public Platform {
   public:
+    FileKind file_kind(const std::string& name) override { return files_.file_kind(name); }
     int open_read(const std::string& name) override { return files_.open_read(name); }
     long read(int handle, uint8_t* bytes, size_t count) override {
         return files_.read(handle, bytes, count);
@@ -35,6 +36,7 @@ class PosixFileServices : public Platform {
         return files_.commit_save(handle, backup);
     }
     void abandon_save(int handle) override { files_.abandon_save(handle); }
+    std::string save_target(const std::string& name) override { return files_.save_target(name); }
     int create_exclusive(const std::string& name) override { return files_.create_exclusive(name); }
     std::vector<std::string> emergency_directories() override {
         return files_.emergency_directories();

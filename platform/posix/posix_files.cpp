@@ -162,10 +162,19 @@ bool rewrite_in_place(const FileCalls& calls, int fd, const std::vector<uint8_t>
 
 } // namespace
 
+FileKind PosixFiles::file_kind(const std::string& name) {
+    struct stat st;
+    if (name.empty() || stat(name.c_str(), &st) != 0) return FileKind::none;
+    if (S_ISREG(st.st_mode)) return FileKind::regular;
+    return S_ISDIR(st.st_mode) ? FileKind::directory : FileKind::other;
+}
+
 int PosixFiles::open_read(const std::string& name) {
     // Only a regular file is read: a pipe, a terminal or a device could keep the editor
-    // waiting in read() for ever. The open itself never waits (a pipe without a writer would),
-    // and the check is made on what was opened, so that no file swapped in meanwhile slips by.
+    // waiting in read() for ever. Such a name is not opened at all (opening one may wait, or
+    // do something); the open itself never waits either, and the check is made again on what
+    // was opened, so that no file swapped in meanwhile slips by.
+    if (file_kind(name) != FileKind::regular) return -1;
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
@@ -344,6 +353,10 @@ void PosixFiles::abandon_save(int handle) {
     ::close(handle);
     if (save.exclusive) ::unlink(save.target.c_str());
     if (!save.in_place && !save.temporary.empty()) ::unlink(save.temporary.c_str());
+}
+
+std::string PosixFiles::save_target(const std::string& name) {
+    return resolve_target(name);
 }
 
 int PosixFiles::create_exclusive(const std::string& name) {

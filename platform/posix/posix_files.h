@@ -14,6 +14,7 @@ namespace jex {
 
 class PosixFiles {
   public:
+    FileKind file_kind(const std::string& name);
     int open_read(const std::string& name);
     long read(int handle, uint8_t* bytes, size_t count);
     void close(int handle);
@@ -28,6 +29,7 @@ class PosixFiles {
     long write(int handle, const uint8_t* bytes, size_t count);
     bool commit_save(int handle, const std::string* backup);
     void abandon_save(int handle);
+    std::string save_target(const std::string& name);
     // See Platform::create_exclusive.
     int create_exclusive(const std::string& name);
     // $HOME (when set) and /tmp.

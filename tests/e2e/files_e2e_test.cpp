@@ -114,9 +114,9 @@ TEST(FilesE2e, ReadingInAPipeOrATerminalIsRefused) {
     for (const char* name : {"pipe", "/dev/tty"}) {
         SCOPED_TRACE(name);
         s.type(ctrl('K') + "R" + name + "\r");
-        ASSERT_TRUE(s.wait_for_text("I/O Error")) << s.screen();
+        ASSERT_TRUE(s.wait_for_text("[[[ Not a Regular File ]]]")) << s.screen();
         s.type(" ");
-        ASSERT_TRUE(s.wait_until([&] { return s.screen().find("I/O Error") == std::string::npos; }))
+        ASSERT_TRUE(s.wait_until([&] { return s.screen().find("[[[") == std::string::npos; }))
             << s.screen();
     }
     // The keys still reach the editor, not a read of the terminal as a file.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/settings_block.h"
 #include "editor/core/editor.h"
@@ -22,9 +23,11 @@ struct EditorRun {
     bool exited = false;
     int exit_code = -1;
 
-    // Runs start-up with the command tail, then the command loop until the script is used up
-    // (or the editor exits).
-    void start(const std::string& command_tail = "");
+    // Runs start-up with the command line's words, then the command loop until the script is
+    // used up (or the editor exits).
+    void start_with(const std::vector<std::string>& args);
+    // The same with a command line written out: words split at blanks, as a shell would.
+    void start(const std::string& command_line = "");
     // Runs the command loop again, for keys typed after start().
     void resume();
 

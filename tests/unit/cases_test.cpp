@@ -34,7 +34,7 @@ TEST_P(EditingCase, GivesTheTextAndScreenExpected) {
     ASSERT_TRUE(c.problem.empty()) << c.name << ": " << c.problem;
     test::TextSession s;
     s.ed().cfg.default_insert = c.insert ? kYes : kNo;
-    s.ed().cfg.default_file_mode = uint8_t(c.mode);
+    s.ed().active.file_mode = uint8_t(c.mode);
     if (c.margins) {
         s.file().left_margin = c.margins->first;
         s.file().right_margin = c.margins->second;

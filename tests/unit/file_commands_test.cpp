@@ -1,6 +1,7 @@
 // The ^K file commands, driven by keys on the test platform: the directory listing, erase,
 // read, save with backups, block write, rename and load.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -158,21 +159,59 @@ TEST(SaveFile, EachSaveTurnsThePreviousVersionIntoTheBackup) {
     EXPECT_EQ(r.ed().active.cursor_col, 3);
 }
 
-TEST(SaveFile, NoNameOrEmptyText) {
+TEST(SaveFile, NoNameIsAnError) {
     EditorRun r;
     r.platform.type(kK + "s");
     r.start();
     EXPECT_EQ(r.ed().error, error_general);
     EXPECT_EQ(r.shown_error(), "Error");
+}
 
-    EditorRun empty;
-    empty.platform.write_file("empty.txt", "");
-    empty.platform.type(kK + "s");
-    empty.start("empty.txt");
-    EXPECT_EQ(empty.ed().error, error_io);
-    EXPECT_EQ(empty.shown_error(), "I/O Error");
-    EXPECT_EQ(empty.platform.read_file("empty.txt"), "");
-    EXPECT_FALSE(empty.platform.file_exists("empty.BAK"));
+// An empty text is saved only when the user says so: Y writes an empty file (with the backup),
+// N and ESC write nothing, and ^KX then stays in the editor.
+TEST(SaveFile, EmptyTextAsksFirst) {
+    for (const std::string& save : {kK + "s", kK + "x"}) {
+        for (const std::string answer : {"n", "\x1b", "y"}) {
+            const std::string what = save + " " + answer;
+            EditorRun r;
+            r.settings.config.make_backups = kYes;
+            r.platform.write_file("notes.txt", "old\n");
+            std::string question;
+            r.platform.when_waiting = [&] {
+                if (!question.empty()) return;
+                question = trimmed(r.row(message_row(r)));
+                r.platform.type(answer);
+            };
+            r.platform.type(ctrl('Y') + save);
+            r.start("notes.txt");
+            EXPECT_EQ(question, "Text is empty; save an empty file? (Y/N):") << what;
+            const bool yes = answer == "y";
+            EXPECT_EQ(r.platform.read_file("notes.txt"), yes ? "" : "old\n") << what;
+            EXPECT_EQ(r.platform.file_exists("notes.BAK"), yes) << what;
+            if (yes) {
+                EXPECT_EQ(r.platform.read_file("notes.BAK"), "old\n") << what;
+            }
+            EXPECT_EQ(r.exited, yes && save == kK + "x") << what;
+            EXPECT_NE(r.ed().error, error_io) << what;
+        }
+    }
+}
+
+// Through a symbolic link the backup is named after the file replaced, beside it.
+TEST(SaveFile, BackupOfALinkedFileIsNamedAfterItsTarget) {
+    EditorRun r;
+    r.settings.config.default_insert = kYes;
+    mkdir((r.platform.directory + "/dir").c_str(), 0755);
+    mkdir((r.platform.directory + "/real").c_str(), 0755);
+    r.platform.write_file("real/data.txt", "old\n");
+    ASSERT_EQ(symlink("../real/data.txt", (r.platform.directory + "/dir/link.txt").c_str()), 0);
+    r.platform.type("new " + kK + "s");
+    r.start("dir/link.txt");
+    EXPECT_EQ(r.platform.read_file("real/data.txt"), "new old\n");
+    EXPECT_EQ(r.platform.read_file("real/data.BAK"), "old\n");
+    EXPECT_FALSE(r.platform.file_exists("real/link.BAK"));
+    EXPECT_FALSE(r.platform.file_exists("dir/link.BAK"));
+    EXPECT_FALSE(r.platform.file_exists("dir/data.BAK"));
 }
 
 TEST(SaveFile, FailedSaveReportsAnIoError) {
@@ -239,9 +278,18 @@ TEST_F(WriteBlock, ModeLetterAppliesToTheWriteOnly) {
     r.platform.type(kK + "w" + "out.txt/w\r");
     r.resume();
     EXPECT_EQ(r.platform.read_file("out.txt"), "a\xA0\x8D\nb\x1A");
-    EXPECT_EQ(r.ed().cfg.default_file_mode, 'A');
+    EXPECT_EQ(r.ed().active.file_mode, 'A');
     EXPECT_EQ(r.ed().active.file_name, "t.txt");
     EXPECT_EQ(r.row(0).find(" t.txt  /A "), 0u) << r.row(0);
+
+    // A mode N write: the settings that follow the mode come back with the letter.
+    const uint8_t right_margin = r.ed().active.right_margin;
+    r.platform.type(kK + "w" + "out.c/n\r");
+    r.resume();
+    EXPECT_EQ(r.platform.read_file("out.c"), "a \r\nb\x1A"); // the text is a CR LF one
+    EXPECT_EQ(r.ed().active.file_mode, 'A');
+    EXPECT_EQ(r.ed().active.right_margin, right_margin);
+    EXPECT_EQ(r.ed().active.variable_tabs_on, kYes);
 }
 
 TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
@@ -256,7 +304,7 @@ TEST_F(WriteBlock, NoCompleteBlockIsAnError) {
     }
 }
 
-TEST(LoadNewFile, ReplacesTheTextOrStartsAnUnnamedOne) {
+TEST(LoadNewFile, ReplacesTheText) {
     EditorRun r;
     r.platform.write_file("a.txt", "first\r\n");
     r.platform.write_file("b.txt", "second\r\n");
@@ -265,11 +313,23 @@ TEST(LoadNewFile, ReplacesTheTextOrStartsAnUnnamedOne) {
     EXPECT_EQ(r.text(), "second\r");
     EXPECT_EQ(r.ed().active.file_name, "b.txt");
     EXPECT_EQ(r.ed().active.line_number, 1);
+}
 
-    r.platform.type(kK + "l" + "\r" + " "); // empty answer: "Error", then an empty text
-    r.resume();
-    EXPECT_EQ(r.text(), "");
-    EXPECT_EQ(r.ed().active.file_name, "");
+// An empty answer or a bad mode letter shows "Error" and changes nothing, as ^U would not.
+TEST(LoadNewFile, AnswerThatDoesNotParseKeepsTheTextItsNameAndMode) {
+    for (const char* answer : {"\r", "b.txt /w\r", "b.txt q\r", "   \r"}) {
+        EditorRun r;
+        r.platform.write_file("a.txt", "first\n");
+        r.platform.write_file("b.txt", "second\n");
+        r.platform.type(kK + "l" + answer);
+        r.start("a.txt n"); // the script ends while the message waits
+        EXPECT_EQ(r.ed().error, error_general) << answer;
+        EXPECT_NE(r.row(message_row(r)).find("[[[ Error ]]]"), std::string::npos) << answer;
+        EXPECT_EQ(r.text(), "first\r") << answer;
+        EXPECT_EQ(r.ed().active.file_name, "a.txt") << answer;
+        EXPECT_EQ(r.ed().active.file_mode, 'N') << answer;
+        EXPECT_EQ(r.ed().backup_on_save, r.ed().cfg.make_backups) << answer;
+    }
 }
 
 } // namespace

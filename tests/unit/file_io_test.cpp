@@ -39,7 +39,7 @@ struct FileIo : ::testing::Test {
     // Reads `bytes` from a file into an empty text in `mode`; returns the stored bytes.
     std::string load(const std::string& bytes, char mode) {
         platform.write_file("file.txt", bytes);
-        ed.cfg.default_file_mode = uint8_t(mode);
+        ed.active.file_mode = uint8_t(mode);
         set_raw_text(ed, "");
         ed.error = error_none;
         read_file_at_cursor(ed);
@@ -49,7 +49,7 @@ struct FileIo : ::testing::Test {
 
     // Saves the stored bytes `raw` in `mode`; returns the file's bytes.
     std::string save(const std::string& raw, char mode) {
-        ed.cfg.default_file_mode = uint8_t(mode);
+        ed.active.file_mode = uint8_t(mode);
         set_raw_text(ed, "", raw);
         EXPECT_TRUE(save_range(ed, ed.active.after_start, count_after(ed)));
         return platform.read_file("file.txt");
@@ -146,7 +146,7 @@ TEST_F(FileIo, CountsTheBytesTheLoadChanges) {
     };
     for (const Case& c : cases) {
         platform.write_file("file.txt", c.file);
-        ed.cfg.default_file_mode = uint8_t(c.mode);
+        ed.active.file_mode = uint8_t(c.mode);
         set_raw_text(ed, "");
         ed.error = error_none;
         EXPECT_EQ(read_file_at_cursor(ed), c.changed) << c.what;
@@ -177,7 +177,7 @@ TEST_F(FileIo, LoadNeverTouchesTheTextBeforeTheCursor) {
     } cases[] = {{"x", " z", " z"}, {"x\xA0", "\r\n", "\r"}, {"\xF8", "\x8D", " \r"}};
     for (const auto& c : cases) {
         platform.write_file("file.txt", c.file);
-        ed.cfg.default_file_mode = 'W';
+        ed.active.file_mode = 'W';
         set_raw_text(ed, c.before);
         read_file_at_cursor(ed);
         EXPECT_EQ(raw_before(ed), c.before) << c.file;
@@ -308,13 +308,26 @@ TEST_F(FileIo, SoftLineEndMarkingDoesNotDependOnWhereTheBufferIsWrittenOut) {
     }
 }
 
-TEST_F(FileIo, EmptyRangeWritesNothing) {
-    platform.write_file("file.txt", "old");
-    set_raw_text(ed, "");
-    ed.backup_on_save = kYes;
-    EXPECT_FALSE(save_range(ed, ed.active.after_start, 0));
-    EXPECT_EQ(platform.read_file("file.txt"), "old");
-    EXPECT_FALSE(platform.file_exists("file.BAK"));
+// An empty range writes an empty file, with the end-of-file byte where the mode's rules give
+// one, and the backup as for any save.
+TEST_F(FileIo, EmptyRangeWritesAnEmptyFile) {
+    struct Case {
+        bool lf_text;
+        char mode;
+        std::string written;
+    };
+    for (const Case& c : {Case{true, 'A', ""}, Case{true, 'N', ""}, Case{false, 'A', "\x1A"},
+                          Case{true, 'W', "\x1A"}}) {
+        platform.write_file("file.txt", "old");
+        platform.remove_file("file.BAK");
+        set_raw_text(ed, "");
+        ed.active.lf_text = c.lf_text;
+        ed.active.file_mode = uint8_t(c.mode);
+        ed.backup_on_save = kYes;
+        EXPECT_TRUE(save_range(ed, ed.active.after_start, 0)) << c.mode;
+        EXPECT_EQ(platform.read_file("file.txt"), c.written) << c.mode << c.lf_text;
+        EXPECT_EQ(platform.read_file("file.BAK"), "old") << c.mode;
+    }
 }
 
 TEST_F(FileIo, BackupOnlyWhenDue) {

@@ -49,13 +49,22 @@ TEST_F(ParseFileName, NamesAndModeLetters) {
         {"my file.txt", false, "old.txt", 'A'},
         {"", false, "old.txt", 'A'},
         {"    ", false, "old.txt", 'A'},
+        // A name in double quotes holds blanks and slashes.
+        {"\"my notes.txt\"/w", true, "my notes.txt", 'W'},
+        {"\"my notes.txt\" n", true, "my notes.txt", 'N'},
+        {"  \"my notes.txt\"  ", true, "my notes.txt", 'A'},
+        {"\"docs/w\"", true, "docs/w", 'A'},
+        {"\"my notes.txt", false, "old.txt", 'A'},
+        {"\"\"", false, "old.txt", 'A'},
+        {"\"a b\"c", false, "old.txt", 'A'},
+        {"\"a b\" x", false, "old.txt", 'A'},
     };
     for (const Case& c : cases) {
         ed.active.file_name = "old.txt";
-        ed.cfg.default_file_mode = 'A';
+        ed.active.file_mode = 'A';
         EXPECT_EQ(parse_file_name(ed, c.answer), c.ok) << c.answer;
         EXPECT_EQ(ed.active.file_name, c.name) << c.answer;
-        EXPECT_EQ(ed.cfg.default_file_mode, uint8_t(c.mode)) << c.answer;
+        EXPECT_EQ(ed.active.file_mode, uint8_t(c.mode)) << c.answer;
     }
 }
 
@@ -75,7 +84,7 @@ TEST_F(ApplyFileMode, ModeNClearsDocumentSettingsAndDocumentModesRestoreThem) {
     f.held_left_margin = 5;
     f.held_right_margin = 70;
 
-    ed.cfg.default_file_mode = 'N';
+    ed.active.file_mode = 'N';
     apply_file_mode(ed);
     EXPECT_EQ(f.left_margin, 1);
     EXPECT_EQ(f.right_margin, 1);
@@ -84,7 +93,7 @@ TEST_F(ApplyFileMode, ModeNClearsDocumentSettingsAndDocumentModesRestoreThem) {
     EXPECT_EQ(f.variable_tabs_on, kNo);
     EXPECT_EQ(f.hard_cr_display, kNo);
 
-    ed.cfg.default_file_mode = 'W';
+    ed.active.file_mode = 'W';
     apply_file_mode(ed);
     EXPECT_EQ(f.left_margin, 5);
     EXPECT_EQ(f.right_margin, 70);
@@ -94,7 +103,7 @@ TEST_F(ApplyFileMode, ModeNClearsDocumentSettingsAndDocumentModesRestoreThem) {
     // Margins set by the user in a document mode stay.
     f.left_margin = 10;
     f.right_margin = 40;
-    ed.cfg.default_file_mode = 'A';
+    ed.active.file_mode = 'A';
     apply_file_mode(ed);
     EXPECT_EQ(f.left_margin, 10);
     EXPECT_EQ(f.right_margin, 40);

@@ -179,7 +179,7 @@ class FindCommandTest : public ::testing::Test {
             answers.pop_front();
             return a;
         };
-        run_loop([this] { start(ed, ""); });
+        run_loop([this] { start(ed, {}); });
     }
 
     bool question_shown() const {

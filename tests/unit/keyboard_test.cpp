@@ -110,7 +110,7 @@ TEST(WaitKey, BlocksWithATimeoutOnlyWhileTheRefreshCouldRun) {
         settings.config.hscroll_delay = 1;
         Editor ed(platform, settings);
         try {
-            start(ed, "");
+            start(ed, {});
         } catch (const test::ScriptFinished&) {
         }
         ed.redraw.shift_settled = false;

@@ -45,7 +45,7 @@ TEST(Paste, GoesInAtTheCursorByTheLoadRules) {
         SCOPED_TRACE(c.name);
         TextSession s;
         s.ed().cfg.default_insert = c.insert ? kYes : kNo;
-        s.ed().cfg.default_file_mode = c.mode;
+        s.ed().active.file_mode = c.mode;
         s.file().left_margin = 1;
         s.file().right_margin = 10;
         s.text(c.before);

@@ -186,14 +186,14 @@ TEST_F(PrintEngineTest, FilterShowsControlCodes) {
 TEST_F(PrintEngineTest, DotLinesAreLeftOutInModeWOnly) {
     ed().live_page_length = 0;
     const std::string text = ".pa\rab.c\r.x y\rend\r";
-    ed().cfg.default_file_mode = 'W';
+    ed().active.file_mode = 'W';
     EXPECT_EQ(print(text), "<I>ab.c\r\nend\r\n\r\n<U>");
-    ed().cfg.default_file_mode = 'A';
+    ed().active.file_mode = 'A';
     EXPECT_EQ(print(text), "<I>.pa\r\nab.c\r\n.x y\r\nend\r\n\r\n<U>");
 }
 
 TEST_F(PrintEngineTest, DroppedDotLinesDoNotCountOnThePage) {
-    ed().cfg.default_file_mode = 'W';
+    ed().active.file_mode = 'W';
     EXPECT_EQ(print("a\r.b\rc\rd\r"), "<I>\na\r\nc\r\f\nd\r\n\r\f<U>");
 }
 

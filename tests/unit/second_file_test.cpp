@@ -38,14 +38,51 @@ TEST_F(SecondFile, SwitchingBackFindsTheFirstFileAsItWasLeft) {
     EXPECT_EQ(r.ed().active.file_name, "first.txt");
     EXPECT_EQ(raw_before(r.ed()), "fir");
     EXPECT_EQ(r.ed().active.cursor_col, 4);
-    // The mode letter is shared, the margins are the file's own.
-    EXPECT_EQ(r.ed().cfg.default_file_mode, 'N');
+    // The mode letter and the margins are the file's own.
+    EXPECT_EQ(r.ed().active.file_mode, 'A');
     EXPECT_EQ(r.ed().active.right_margin, r.ed().cfg.right_margin);
 
     alt_f();
     r.resume();
     EXPECT_EQ(r.ed().active.file_name, "second.txt");
     EXPECT_EQ(raw_before(r.ed()), "s");
+}
+
+// Each text keeps its mode letter and the settings that follow it through Alt-F, a save and
+// the closing of the other text: the mode W document is saved with its soft spaces and line
+// ends while the second text is in mode N.
+TEST_F(SecondFile, EachTextKeepsItsOwnMode) {
+    r.platform.write_file("doc.ws", "one\xA0\x8D\ntwo\r\n\x1A");
+    r.platform.write_file("prog.c", "int x;\n");
+    alt_f();
+    r.platform.type("prog.c/n\r");
+    alt_f();
+    r.platform.type(ctrl('K') + "s");
+    r.start("doc.ws w");
+    EXPECT_EQ(r.ed().active.file_name, "doc.ws");
+    EXPECT_EQ(r.ed().active.file_mode, 'W');
+    EXPECT_EQ(r.row(0).substr(1, 12), "doc.ws  /W  ");
+    EXPECT_EQ(r.ed().active.variable_tabs_on, kYes);
+    EXPECT_EQ(r.platform.read_file("doc.ws"), "one\xA0\x8D\ntwo\r\n\x1A");
+    EXPECT_EQ(r.ed().other.file_mode, 'N');
+    EXPECT_EQ(r.ed().other.variable_tabs_on, kNo);
+
+    // A second text named without a letter starts in the configured mode; closing it gives
+    // the first text back in its own.
+    alt_f();
+    r.platform.type(ctrl('K') + "q" + "y");
+    r.resume();
+    EXPECT_FALSE(r.ed().second_file_active);
+    EXPECT_EQ(r.ed().active.file_mode, 'W');
+    alt_f();
+    r.platform.type("second.txt\r");
+    r.resume();
+    EXPECT_EQ(r.ed().active.file_mode, r.ed().cfg.default_file_mode);
+    EXPECT_EQ(r.ed().cfg.default_file_mode, 'A'); // the configured default is left as it is
+    r.platform.type(ctrl('K') + "q" + "y");
+    r.resume();
+    EXPECT_EQ(r.ed().active.file_mode, 'W');
+    EXPECT_EQ(r.row(0).substr(1, 12), "doc.ws  /W  ");
 }
 
 TEST_F(SecondFile, QuittingTheSecondFileReturnsToTheFirst) {

@@ -39,9 +39,42 @@ TEST(CommandTail, NamesTheFileAndItsMode) {
         EditorRun run;
         run.start(c.tail);
         EXPECT_EQ(run.ed().active.file_name, c.name) << c.tail;
-        EXPECT_EQ(run.ed().cfg.default_file_mode, c.mode) << c.tail;
+        EXPECT_EQ(run.ed().active.file_mode, c.mode) << c.tail;
         EXPECT_FALSE(message_shown(run)) << c.tail;
     }
+}
+
+// Each argument is one word: the first is the name whatever it holds, a second the mode letter.
+TEST(CommandTail, EachArgumentIsOneWord) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string name;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {{"my notes.txt"}, "my notes.txt", 'A'},
+        {{"my notes.txt", "w"}, "my notes.txt", 'W'},
+        {{"my notes.txt/n"}, "my notes.txt", 'N'},
+        {{" lead and trail "}, " lead and trail ", 'A'},
+        {{"a \"quoted\" name"}, "a \"quoted\" name", 'A'},
+        {{"notes.txt", "W"}, "notes.txt", 'W'},
+        {{"/w"}, "", 'W'},
+        {{"notes.txt", "x"}, "", 'A'},    // not a mode letter: no name, the configured mode
+        {{"notes.txt", "/w"}, "", 'A'},   // as the tail "notes.txt /w": does not parse
+        {{"notes.txt", "wide"}, "", 'A'}, // a mode is one letter
+        {{"notes.txt/w", "n"}, "notes.txt", 'W'},
+        {{""}, "", 'A'},
+    };
+    for (const Case& c : cases) {
+        EditorRun run;
+        run.start_with(c.args);
+        EXPECT_EQ(run.ed().active.file_name, c.name) << c.args[0];
+        EXPECT_EQ(run.ed().active.file_mode, c.mode) << c.args[0];
+    }
+    EditorRun run;
+    run.platform.write_file("my notes.txt", "hello\n");
+    run.start_with({"my notes.txt"});
+    EXPECT_EQ(run.text(), "hello\r");
 }
 
 TEST(CommandTail, NamedFileIsReadAtStart) {

@@ -61,7 +61,7 @@ TEST_F(StatusLine, FileNameAndModeFromColumnOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.file_name = c.name;
-        run.settings.config.default_file_mode = c.mode;
+        f.file_mode = c.mode;
         redraw_status_line(ed);
         EXPECT_EQ(status().substr(1, c.shown.size()), c.shown);
         EXPECT_EQ(status()[0], ' ');
@@ -261,7 +261,7 @@ TEST_F(StatusLine, MemoryReportFigures) {
         SCOPED_TRACE(c.name);
         set_raw_text(ed, c.text);
         f.lf_text = c.lf_text;
-        run.settings.config.default_file_mode = c.mode;
+        f.file_mode = c.mode;
         ASSERT_TRUE(run_with_keys(memory_info, "xq "));
         EXPECT_EQ(run.row(1), std::string(28, ' ') + "JEX " JEX_VERSION + std::string(44, ' '));
         EXPECT_EQ(run.row(2).substr(0, 12), std::string(12, ' '));

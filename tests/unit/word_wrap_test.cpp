@@ -162,7 +162,7 @@ TEST(Margins, BadRepliesAndModeNSayError) {
     };
     for (const Case& c : cases) {
         TextSession s;
-        s.ed().cfg.default_file_mode = c.mode;
+        s.ed().active.file_mode = c.mode;
         s.text("|");
         s.keys(c.keys);
         EXPECT_EQ(s.ed().error, error_general) << c.keys;
