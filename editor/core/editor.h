@@ -97,6 +97,23 @@ struct DeletedLine {
     uint64_t fingerprint = 0;
 };
 
+// One of the text buffer's offsets (text_start, text_end, before_end, after_start). Anything may
+// read it as a uint16_t; only the buffer's own code in text_buffer.cpp changes it, so that no
+// other file moves the gap behind the buffer's back. A whole FileState is still created, moved
+// and exchanged (Alt-F) as one record.
+class BufferOffset {
+  public:
+    constexpr explicit BufferOffset(uint16_t value) : value_(value) {}
+    BufferOffset(const BufferOffset&) = default;
+    constexpr operator uint16_t() const { return value_; }
+
+  private:
+    friend struct FileState;
+    friend struct TextBufferOwner; // text_buffer.cpp
+    BufferOffset& operator=(const BufferOffset&) = default;
+    uint16_t value_;
+};
+
 // Everything that belongs to one text; Alt-F exchanges the active and the other record.
 struct FileState {
     std::string file_name; // empty: the text has no name; kept whole, never cut
@@ -118,13 +135,13 @@ struct FileState {
     uint8_t horizontal_shift = 0;
     uint8_t cursor_col = 1;
     uint16_t line_number = 1;
-    // The TextBuffer: text_storage and its 16-bit offsets.
+    // The TextBuffer: text_storage and its 16-bit offsets (text_buffer.h changes them).
     TextMemory memory;
     uint32_t buffer_size = 0; // bytes of text_storage, a multiple of 16
-    uint16_t text_start = 3;
-    uint16_t text_end = 0;
-    uint16_t before_end = 2;
-    uint16_t after_start = 0;
+    BufferOffset text_start{3};
+    BufferOffset text_end{0};
+    BufferOffset before_end{2};
+    BufferOffset after_start{0};
     DeletedLine deleted_line;
 
     // The text differs from its file: changed since it was loaded or last saved whole under

@@ -271,8 +271,7 @@ uint64_t read_file_at_cursor(Editor& ed) {
     case LoadResult::complete: break;
     }
     // The stored bytes join the text before the cursor, and the cursor goes back before them.
-    if (last != uint16_t(first - 1)) mark_text_changed(ed);
-    f.before_end = last;
+    take_stored_before(ed, last);
     move_cursor_back_to(ed, first);
     if (empty_text) f.lf_text = lf_line_ends;
     return changed;

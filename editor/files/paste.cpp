@@ -34,7 +34,7 @@ void paste_text(Editor& ed) {
     // The stored bytes join the text before the cursor, which stays behind them.
     ed.saved_position = f.before_end;
     const uint16_t line_before = f.line_number;
-    f.before_end = last;
+    take_stored_before(ed, last);
     count_lines_since(ed);
     for (uint16_t line = line_before; line != f.line_number && row_down(ed);) ++line;
     screen_col_last(ed);

@@ -18,42 +18,6 @@ uint8_t marker_code(const Editor& ed) {
     return ed.cfg.block_marker_code;
 }
 
-// Removes the block markers before the cursor, keeping the first one when asked: the bytes
-// between a removed marker and the cursor move down, before_end drops by one per marker.
-void remove_before(Editor& ed, bool keep_first) {
-    FileState& f = ed.active;
-    uint8_t* t = f.text();
-    const uint8_t m = marker_code(ed);
-    uint32_t out = f.text_start;
-    bool kept = !keep_first;
-    for (uint32_t i = f.text_start; i <= f.before_end; ++i) {
-        if (t[i] == m) {
-            if (kept) continue;
-            kept = true;
-        }
-        t[out++] = t[i];
-    }
-    f.before_end = uint16_t(out - 1);
-}
-
-// Removes the block markers after the cursor, keeping the last one when asked: the bytes
-// between the cursor and a removed marker move up, after_start grows by one per marker.
-void remove_after(Editor& ed, bool keep_last) {
-    FileState& f = ed.active;
-    uint8_t* t = f.text();
-    const uint8_t m = marker_code(ed);
-    uint32_t out = uint32_t(f.text_end) + 1;
-    bool kept = !keep_last;
-    for (uint32_t i = uint32_t(f.text_end) + 1; i-- > f.after_start;) {
-        if (t[i] == m) {
-            if (kept) continue;
-            kept = true;
-        }
-        t[--out] = t[i];
-    }
-    f.after_start = uint16_t(out);
-}
-
 void finish_block_change(Editor& ed) {
     screen_col_last(ed);
     recount_line_number(ed);
@@ -95,11 +59,7 @@ bool copy_block_content(Editor& ed) {
             return false;
         }
     }
-    FileState& f = ed.active;
-    uint8_t* t = f.text();
-    std::memmove(t + f.after_start - n, t + b.first + 1, n);
-    f.after_start = uint16_t(f.after_start - n);
-    mark_text_changed(ed);
+    copy_to_after(ed, uint16_t(b.first + 1), n);
     finish_block_change(ed);
     return true;
 }
@@ -139,16 +99,16 @@ BlockLocation locate_block(const Editor& ed) {
 }
 
 void remove_markers_before(Editor& ed) {
-    remove_before(ed, false);
+    remove_all_before(ed, marker_code(ed), false);
 }
 void remove_markers_before_but_first(Editor& ed) {
-    remove_before(ed, true);
+    remove_all_before(ed, marker_code(ed), true);
 }
 void remove_markers_after(Editor& ed) {
-    remove_after(ed, false);
+    remove_all_after(ed, marker_code(ed), false);
 }
 void remove_markers_after_but_last(Editor& ed) {
-    remove_after(ed, true);
+    remove_all_after(ed, marker_code(ed), true);
 }
 
 void mark_begin(Editor& ed) {
@@ -180,22 +140,9 @@ void delete_block(Editor& ed) {
         set_error(ed, error_general);
         return;
     }
-    FileState& f = ed.active;
-    uint8_t* t = f.text();
-    const uint16_t size = uint16_t(b.second - b.first + 1); // the markers included
-    if (b.around) {
-        // The block leaves the text; the part after the cursor stays just below after_start,
-        // where undelete finds it.
-        f.before_end = uint16_t(b.first - 1);
-        f.after_start = uint16_t(b.second + 1);
-    } else if (b.first_after) {
-        std::memmove(t + f.after_start + size, t + f.after_start, b.first - f.after_start);
-        f.after_start = uint16_t(f.after_start + size);
-    } else {
-        std::memmove(t + b.first, t + b.second + 1, f.before_end - b.second);
-        f.before_end = uint16_t(f.before_end - size);
-    }
-    mark_text_changed(ed);
+    // The markers go with the block. A block around the cursor leaves the part after the
+    // cursor just below after_start, where undelete finds it.
+    delete_stored_range(ed, b.first, b.second);
     finish_block_change(ed);
 }
 

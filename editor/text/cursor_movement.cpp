@@ -64,21 +64,8 @@ MoveResult cursor_left(Editor& ed) {
     if (count_before(ed) == 0) return {false, 0};
     FileState& f = ed.active;
     if (f.cursor_row == 1 && f.cursor_col == 1) scroll_window_down(ed);
-    uint8_t* t = f.text();
-    const uint8_t b = t[f.before_end];
-    uint8_t passed;
-    if (b & 0x80) {
-        // The packed byte's character stays before the cursor; its space goes after it.
-        t[f.before_end] = uint8_t(b & 0x7F);
-        --f.after_start;
-        t[f.after_start] = ' ';
-        passed = ' ';
-    } else {
-        --f.after_start;
-        t[f.after_start] = b;
-        --f.before_end;
-        passed = b;
-    }
+    // Of a packed byte only the space passes: its character stays before the cursor.
+    const uint8_t passed = step_back(ed);
     if (passed == kTab) {
         if (f.cursor_screen_col == 1) request_shift_refresh(ed);
         screen_col_recompute(ed);
@@ -103,18 +90,8 @@ MoveResult cursor_right(Editor& ed) {
         draw_pending_line(ed);
         if (f.cursor_row >= ed.cfg.screen_lines) scroll_window_up(ed);
     }
-    uint8_t* t = f.text();
-    const uint8_t b = t[f.after_start];
-    ++f.before_end;
-    if (b & 0x80) {
-        // The character goes before the cursor; its space stays after it.
-        t[f.before_end] = uint8_t(b & 0x7F);
-        t[f.after_start] = ' ';
-    } else {
-        t[f.before_end] = b;
-        ++f.after_start;
-    }
-    const uint8_t passed = uint8_t(b & 0x7F);
+    // Of a packed byte only the character passes: its space stays after the cursor.
+    const uint8_t passed = step_forward(ed);
     if (passed == kTab) {
         if (f.cursor_screen_col + ed.cfg.tab_spacing + 1 > ed.cfg.screen_columns)
             request_shift_refresh(ed);

@@ -195,20 +195,7 @@ void insert_line_end_after(Editor& ed) {
 bool delete_right(Editor& ed) {
     if (count_after(ed) == 0) return false;
     request_redraw(ed, redraw_line);
-    FileState& f = ed.active;
-    uint8_t* t = f.text();
-    const uint8_t b = t[f.after_start];
-    mark_text_changed(ed);
-    if (b & 0x80) {
-        // The character goes, its space stays. The character is recorded as the newest history
-        // byte where a free byte allows it; a full store keeps the text intact without it.
-        const bool recorded = open_history_slot(ed) || free_space(ed) != 0;
-        t[f.after_start] = ' ';
-        if (recorded) t[f.after_start - 1] = uint8_t(b & 0x7F);
-        return true;
-    }
-    ++f.after_start;
-    if (b == kCR) request_redraw(ed, redraw_rest);
+    if (delete_after(ed) == kCR) request_redraw(ed, redraw_rest);
     return true;
 }
 
@@ -248,8 +235,7 @@ void delete_to_line_end(Editor& ed) {
     else
         line_end_at = f.text()[f.text_end] == kCR ? f.text_end : uint16_t(f.text_end + 1);
     const uint16_t deleted_from = f.after_start;
-    if (line_end_at != f.after_start) mark_text_changed(ed);
-    f.after_start = line_end_at;
+    drop_text_after(ed, line_end_at);
     note_deleted_line(ed, deleted_from);
     request_redraw(ed, redraw_line);
 }
@@ -266,11 +252,10 @@ void delete_to_line_start(Editor& ed) {
     FileState& f = ed.active;
     const uint16_t old_after_start = f.after_start;
     line_start(ed);
-    if (f.after_start != old_after_start) mark_text_changed(ed);
     const uint16_t deleted_from = f.after_start;
     // A CR below the deleted part marks where it begins in the history.
     if (open_history_slot(ed)) f.text()[f.after_start - 1] = kCR;
-    f.after_start = old_after_start;
+    drop_text_after(ed, old_after_start);
     note_deleted_line(ed, deleted_from);
     request_redraw(ed, redraw_line);
 }
@@ -278,8 +263,7 @@ void delete_to_line_start(Editor& ed) {
 void undelete_char(Editor& ed) {
     if (free_space(ed) == 0) return;
     FileState& f = ed.active;
-    --f.after_start;
-    mark_text_changed(ed);
+    restore_after(ed, 1);
     request_redraw(ed, f.text()[f.after_start] == kCR ? redraw_rest : redraw_line);
 }
 

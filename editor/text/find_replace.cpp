@@ -103,11 +103,7 @@ bool go_to_match(Editor& ed, const Match& m) {
     if (!m.on_space) return true;
     // The packed byte now follows the cursor; packing for room keeps it there.
     if (!ensure_free(ed)) return false;
-    FileState& f = ed.active;
-    uint8_t* t = f.text();
-    f.before_end = uint16_t(f.before_end + 1);
-    t[f.before_end] = uint8_t(t[f.after_start] & ~kPackedBit);
-    t[f.after_start] = kSpace;
+    split_packed_after(ed);
     return true;
 }
 

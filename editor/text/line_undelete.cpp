@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "editor/text/text_buffer.h"
+
 namespace jex {
 
 namespace {
@@ -43,7 +45,7 @@ bool restore_deleted_line(Editor& ed) {
     // The cursor may have moved on since: the text goes to just below after_start.
     const uint16_t to = uint16_t(f.after_start - d.length);
     std::memmove(t + to, t + d.start, d.length);
-    f.after_start = to;
+    restore_after(ed, d.length);
     d = DeletedLine{};
     return true;
 }

@@ -12,7 +12,16 @@
 
 namespace jex {
 
+// The one holder of write access to the buffer's offsets (see BufferOffset).
+struct TextBufferOwner {
+    static uint16_t& writable(BufferOffset& offset) { return offset.value_; }
+};
+
 namespace {
+
+uint16_t& writable(BufferOffset& offset) {
+    return TextBufferOwner::writable(offset);
+}
 
 // The newest part of the undelete history that open_history_slot keeps in order.
 constexpr uint16_t kHistoryMoveLimit = 2048;
@@ -82,8 +91,7 @@ void mark_text_changed(Editor& ed) {
 bool insert_marker_before(Editor& ed, uint8_t marker) {
     if (!ensure_free(ed)) return false;
     FileState& f = ed.active;
-    ++f.before_end;
-    f.text()[f.before_end] = marker;
+    f.text()[++writable(f.before_end)] = marker;
     return true;
 }
 
@@ -96,19 +104,109 @@ bool insert_before(Editor& ed, uint8_t byte) {
 bool insert_after(Editor& ed, uint8_t byte) {
     if (!ensure_free(ed)) return false;
     FileState& f = ed.active;
-    --f.after_start;
-    f.text()[f.after_start] = byte;
+    f.text()[--writable(f.after_start)] = byte;
     mark_text_changed(ed);
     return true;
+}
+
+uint8_t delete_after(Editor& ed) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    const uint8_t b = t[f.after_start];
+    mark_text_changed(ed);
+    if (is_packed(b)) {
+        const bool recorded = open_history_slot(ed) || free_space(ed) != 0;
+        t[f.after_start] = kSpace;
+        if (recorded) t[f.after_start - 1] = uint8_t(b & ~kPackedBit);
+        return b;
+    }
+    ++writable(f.after_start);
+    return b;
+}
+
+void drop_text_after(Editor& ed, uint16_t end) {
+    FileState& f = ed.active;
+    if (end == f.after_start) return;
+    mark_text_changed(ed);
+    writable(f.after_start) = end;
+}
+
+void restore_after(Editor& ed, uint16_t count) {
+    if (count == 0) return;
+    FileState& f = ed.active;
+    writable(f.after_start) = uint16_t(f.after_start - count);
+    mark_text_changed(ed);
+}
+
+void take_stored_before(Editor& ed, uint16_t last) {
+    FileState& f = ed.active;
+    if (last == f.before_end) return;
+    mark_text_changed(ed);
+    writable(f.before_end) = last;
+}
+
+void copy_to_after(Editor& ed, uint16_t from, uint16_t count) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    std::memmove(t + f.after_start - count, t + from, count);
+    writable(f.after_start) = uint16_t(f.after_start - count);
+    mark_text_changed(ed);
+}
+
+void delete_stored_range(Editor& ed, uint16_t first, uint16_t last) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    const uint16_t size = uint16_t(last - first + 1);
+    if (first <= f.before_end && last >= f.after_start) {
+        writable(f.before_end) = uint16_t(first - 1);
+        writable(f.after_start) = uint16_t(last + 1);
+    } else if (first >= f.after_start) {
+        std::memmove(t + f.after_start + size, t + f.after_start, size_t(first - f.after_start));
+        writable(f.after_start) = uint16_t(f.after_start + size);
+    } else {
+        std::memmove(t + first, t + last + 1, size_t(f.before_end - last));
+        writable(f.before_end) = uint16_t(f.before_end - size);
+    }
+    mark_text_changed(ed);
+}
+
+void remove_all_before(Editor& ed, uint8_t byte, bool keep_first) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    uint32_t out = f.text_start;
+    bool kept = !keep_first;
+    for (uint32_t i = f.text_start; i <= f.before_end; ++i) {
+        if (t[i] == byte) {
+            if (kept) continue;
+            kept = true;
+        }
+        t[out++] = t[i];
+    }
+    writable(f.before_end) = uint16_t(out - 1);
+}
+
+void remove_all_after(Editor& ed, uint8_t byte, bool keep_last) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    uint32_t out = uint32_t(f.text_end) + 1;
+    bool kept = !keep_last;
+    for (uint32_t i = uint32_t(f.text_end) + 1; i-- > f.after_start;) {
+        if (t[i] == byte) {
+            if (kept) continue;
+            kept = true;
+        }
+        t[--out] = t[i];
+    }
+    writable(f.after_start) = uint16_t(out);
 }
 
 void clear_text(Editor& ed) {
     FileState& f = ed.active;
     uint8_t* t = f.text();
-    f.text_start = 3;
-    f.text_end = uint16_t(f.buffer_size - 3);
-    f.before_end = 2;
-    f.after_start = uint16_t(f.buffer_size - 2);
+    writable(f.text_start) = 3;
+    writable(f.text_end) = uint16_t(f.buffer_size - 3);
+    writable(f.before_end) = 2;
+    writable(f.after_start) = uint16_t(f.buffer_size - 2);
     t[2] = kCR;
     t[f.buffer_size - 2] = kCR;
     f.deleted_line = DeletedLine{};
@@ -157,8 +255,8 @@ void move_cursor_back_to(Editor& ed, uint16_t position) {
     const uint16_t n = uint16_t(f.before_end - position + 1);
     uint8_t* t = f.text();
     std::memmove(t + f.after_start - n, t + position, n);
-    f.after_start = uint16_t(f.after_start - n);
-    f.before_end = uint16_t(position - 1);
+    writable(f.after_start) = uint16_t(f.after_start - n);
+    writable(f.before_end) = uint16_t(position - 1);
 }
 
 void move_cursor_forward_to(Editor& ed, uint16_t position) {
@@ -168,8 +266,42 @@ void move_cursor_forward_to(Editor& ed, uint16_t position) {
     const uint16_t n = uint16_t(position - f.after_start + 1);
     uint8_t* t = f.text();
     std::memmove(t + f.before_end + 1, t + f.after_start, n);
-    f.before_end = uint16_t(f.before_end + n);
-    f.after_start = uint16_t(position + 1);
+    writable(f.before_end) = uint16_t(f.before_end + n);
+    writable(f.after_start) = uint16_t(position + 1);
+}
+
+uint8_t step_back(Editor& ed) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    const uint8_t b = t[f.before_end];
+    if (is_packed(b)) {
+        t[f.before_end] = uint8_t(b & ~kPackedBit);
+        t[--writable(f.after_start)] = kSpace;
+        return kSpace;
+    }
+    t[--writable(f.after_start)] = b;
+    --writable(f.before_end);
+    return b;
+}
+
+uint8_t step_forward(Editor& ed) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    const uint8_t b = t[f.after_start];
+    if (is_packed(b)) {
+        split_packed_after(ed);
+    } else {
+        t[++writable(f.before_end)] = b;
+        ++writable(f.after_start);
+    }
+    return uint8_t(b & ~kPackedBit);
+}
+
+void split_packed_after(Editor& ed) {
+    FileState& f = ed.active;
+    uint8_t* t = f.text();
+    t[++writable(f.before_end)] = uint8_t(t[f.after_start] & ~kPackedBit);
+    t[f.after_start] = kSpace;
 }
 
 LineStartResult find_line_start_back(const Editor& ed, uint16_t n) {
@@ -246,7 +378,7 @@ void pack_spaces(Editor& ed) {
             t[out] = b;
         }
     }
-    f.before_end = out;
+    writable(f.before_end) = out;
     // After the cursor, back to front; a plain space just written takes the byte before it.
     out = uint16_t(f.text_end + 1);
     for (uint32_t i = uint32_t(f.text_end) + 1; i-- > f.after_start;) {
@@ -258,7 +390,7 @@ void pack_spaces(Editor& ed) {
             t[out] = b;
         }
     }
-    f.after_start = out;
+    writable(f.after_start) = out;
 }
 
 bool open_history_slot(Editor& ed) {
@@ -295,7 +427,7 @@ bool break_line_before(Editor& ed, uint16_t at, bool split) {
         std::memmove(t + at + 1, t + at, size_t(f.before_end - at + 1));
         t[at] = kCR;
     }
-    f.before_end = uint16_t(f.before_end + needed);
+    writable(f.before_end) = uint16_t(f.before_end + needed);
     mark_text_changed(ed);
     return true;
 }

@@ -1,5 +1,7 @@
 // The text buffer: one store with a gap at the cursor, spaces folded into bit 7 of the byte
-// before them, and the undelete history at the top of the gap.
+// before them, and the undelete history at the top of the gap. The functions here are the only
+// code that changes the buffer's offsets (FileState's text_start, text_end, before_end and
+// after_start): every other file reads them and calls these.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,32 @@ void clear_text(Editor& ed);
 // The text now differs from its file (every change to the text's content comes here).
 void mark_text_changed(Editor& ed);
 
+// Deletes the byte after the cursor (there must be one) and returns it as stored. Of a packed
+// byte only the character goes and its space stays; the character becomes the newest history
+// byte where a free byte allows it, and a full store keeps the text intact without it.
+uint8_t delete_after(Editor& ed);
+// Drops the text after the cursor up to `end`, the first byte that stays: the dropped bytes stay
+// where they lie, now the top of the free area, where the undelete commands find them.
+void drop_text_after(Editor& ed, uint16_t end);
+// The `count` bytes at the top of the free area (just below after_start), text dropped after
+// the cursor, become text after the cursor again.
+void restore_after(Editor& ed, uint16_t count);
+// The bytes stored in the free area from before_end + 1 up to `last` (a file the loader put
+// there) join the text before the cursor.
+void take_stored_before(Editor& ed, uint16_t last);
+
+// Block moves. The `count` stored bytes from `from` (wholly on one side of the cursor) are copied
+// to just after the cursor; the free area must hold them.
+void copy_to_after(Editor& ed, uint16_t from, uint16_t count);
+// Deletes the stored bytes from `first` to `last`: wholly before the cursor, wholly after it,
+// or around it (the cursor ends where they were, and the part that lay after it stays just below
+// after_start, at the top of the free area).
+void delete_stored_range(Editor& ed, uint16_t first, uint16_t last);
+// Removes every `byte` before the cursor but, with `keep_first`, the first; or every one after it
+// but, with `keep_last`, the last. Used for the block markers: the text's content is unchanged.
+void remove_all_before(Editor& ed, uint8_t byte, bool keep_first);
+void remove_all_after(Editor& ed, uint8_t byte, bool keep_last);
+
 // Sequential reader that expands packed bytes into their character and a space.
 struct ExpandedReader {
     uint16_t position;
@@ -51,9 +79,19 @@ struct ScanResult {
 ScanResult scan_forward(const Editor& ed, uint16_t from, uint16_t count, uint8_t byte);
 ScanResult scan_backward(const Editor& ed, uint16_t from, uint16_t count, uint8_t byte);
 
-// Moving the cursor (the only way the gap moves).
+// Moving the cursor: the bytes between the cursor and `position` cross the gap. The text's
+// content is unchanged.
 void move_cursor_back_to(Editor& ed, uint16_t position);
 void move_cursor_forward_to(Editor& ed, uint16_t position);
+// One character crosses the gap; each needs a free byte (ensure_free) and a byte on the side it
+// takes from, and returns the character passed. Back: the byte before the cursor goes after it,
+// but of a packed byte only its space (its character stays before). Forward: the byte after the
+// cursor goes before it, but of a packed byte only its character (split_packed_after).
+uint8_t step_back(Editor& ed);
+uint8_t step_forward(Editor& ed);
+// The packed byte after the cursor splits: its character goes before the cursor, its space
+// stays after it. Needs a free byte.
+void split_packed_after(Editor& ed);
 
 // Line starts.
 enum class LineStart : uint8_t {

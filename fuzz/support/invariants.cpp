@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/buffer_invariants.h"
+
 namespace jex::fuzz {
 
 namespace {
@@ -19,24 +21,7 @@ void fail(const char* what) {
 }
 
 void check_buffer(const Editor&, const FileState& f, bool bytes) {
-    if (f.text() == nullptr) return;
-    require(f.buffer_size >= 16 && f.buffer_size <= kTextSegmentBytes && f.buffer_size % 16 == 0,
-            "buffer_size is a multiple of 16 up to 64 KB");
-    require(f.text_start == 3, "text_start is 3");
-    require(f.text_end == f.buffer_size - 3, "text_end is buffer_size - 3");
-    require(f.text_start - 1 <= f.before_end, "before_end is not below the lower boundary");
-    require(f.before_end < f.after_start, "the free area lies between the two parts");
-    require(f.after_start <= f.text_end + 1, "after_start is not above the upper boundary");
-    const uint8_t* t = f.text();
-    require(t[2] == kCR, "the lower boundary byte is a CR");
-    require(t[f.buffer_size - 2] == kCR, "the upper boundary byte is a CR");
-    if (!bytes) return;
-    auto check_run = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            require(t[i] < 0x80 || t[i] >= 0xA0, "a stored byte is 7-bit or a packed 20h-7Fh");
-    };
-    check_run(f.text_start, size_t(f.before_end) + 1);
-    check_run(f.after_start, size_t(f.text_end) + 1);
+    if (const char* what = test::broken_buffer_invariant(f, bytes)) fail(what);
 }
 
 void check_buffers(const Editor& ed, bool bytes) {

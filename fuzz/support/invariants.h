@@ -15,7 +15,7 @@ inline void require(bool holds, const char* what) {
 }
 
 // The layout of one text's buffer: its offsets, its boundary bytes. With `bytes`, also every
-// stored byte (a 7-bit character, or a packed one: 20h-7Fh with bit 7 set).
+// stored byte (tests/support/buffer_invariants.h).
 void check_buffer(const Editor& ed, const FileState& f, bool bytes = true);
 // Both texts' buffers.
 void check_buffers(const Editor& ed, bool bytes = true);

@@ -9,7 +9,9 @@
 namespace jex::test {
 
 EditorRun::EditorRun(uint8_t columns, uint8_t rows)
-    : platform(columns, rows), editor(std::make_unique<Editor>(platform, settings)) {}
+    : platform(columns, rows), editor(std::make_unique<Editor>(platform, settings)) {
+    platform.checked_editor = editor.get();
+}
 
 void EditorRun::start(const std::string& command_line) {
     std::vector<std::string> words;

@@ -1,5 +1,7 @@
 #include "tests/support/raw_text.h"
 
+#include "editor/text/text_buffer.h"
+
 namespace jex::test {
 
 void set_raw_text(Editor& ed, const std::string& before, const std::string& after) {
@@ -8,20 +10,16 @@ void set_raw_text(Editor& ed, const std::string& before, const std::string& afte
         f.memory = ed.sys.allocate_text(kTextSegmentBytes);
         f.buffer_size = f.memory.size;
     }
+    // Putting a text in place is not an edit of it.
+    const bool text_changed = f.text_changed;
+    clear_text(ed);
     uint8_t* t = f.text();
-    f.text_start = 3;
-    f.text_end = uint16_t(f.buffer_size - 3);
-    t[2] = kCR;
-    t[f.buffer_size - 2] = kCR;
-    f.before_end = uint16_t(2 + before.size());
     for (size_t i = 0; i < before.size(); ++i) t[3 + i] = uint8_t(before[i]);
-    f.after_start = uint16_t(f.text_end + 1 - after.size());
-    for (size_t i = 0; i < after.size(); ++i) t[f.after_start + i] = uint8_t(after[i]);
-    f.cursor_row = 1;
-    f.cursor_col = 1;
-    f.cursor_screen_col = 1;
-    f.horizontal_shift = 0;
-    f.line_number = 1;
+    take_stored_before(ed, uint16_t(2 + before.size()));
+    for (size_t i = 0; i < after.size(); ++i)
+        t[f.text_end + 1 - after.size() + i] = uint8_t(after[i]);
+    restore_after(ed, uint16_t(after.size()));
+    f.text_changed = text_changed;
     for (const char c : before)
         if (uint8_t(c) == kCR) ++f.line_number;
 }
@@ -49,4 +47,4 @@ std::string expanded_text(const Editor& ed) {
     return out;
 }
 
-}  // namespace jex::test
+} // namespace jex::test

@@ -10,6 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "editor/core/editor.h"
+#include "tests/support/buffer_invariants.h"
+
 namespace jex::test {
 
 TestPlatform::TestPlatform(uint8_t columns, uint8_t rows)
@@ -53,7 +58,22 @@ void TestPlatform::paste(const std::string& text) {
     pastes.push_back(text);
 }
 
+void TestPlatform::check_buffers() const {
+    if (checked_editor == nullptr) return;
+    const Editor& ed = *checked_editor;
+    for (const FileState* f : {&ed.active, &ed.other}) {
+        if (f == &ed.other && !ed.second_file_active) continue;
+        const char* what = broken_buffer_invariant(*f);
+        if (what == nullptr) continue;
+        ADD_FAILURE() << "the " << (f == &ed.active ? "active" : "other")
+                      << " text's buffer breaks an invariant after key " << keys_taken << ": "
+                      << what;
+        throw ScriptFinished{};
+    }
+}
+
 bool TestPlatform::console_poll(uint8_t& byte) {
+    check_buffers();
     if (++polls == hangup_at_poll) hangup = true;
     if (script.empty() || paste_open) return false;
     const int next = script.front();
@@ -62,6 +82,7 @@ bool TestPlatform::console_poll(uint8_t& byte) {
     if (next == kPasteEntry) {
         script.push_front(kPasteScanEntry);
         byte = 0;
+        ++keys_taken;
         return true;
     }
     if (next == kPasteScanEntry) {
@@ -70,9 +91,11 @@ bool TestPlatform::console_poll(uint8_t& byte) {
         pastes.pop_front();
         paste_read = 0;
         byte = kPasteScanCode;
+        ++keys_taken;
         return true;
     }
     byte = uint8_t(next);
+    ++keys_taken;
     return true;
 }
 

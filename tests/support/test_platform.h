@@ -13,6 +13,10 @@
 #include "platform/posix/posix_file_services.h"
 #include "tests/support/fault_plan.h"
 
+namespace jex {
+struct Editor;
+}
+
 namespace jex::test {
 
 // Thrown when the editor waits for a key after the script has run out.
@@ -66,6 +70,10 @@ public:
     bool hangup = false; // SIGHUP or SIGTERM came, or the terminal went away
     int hangup_at_poll = -1; // the console poll (counted from 1) at which hangup comes
     int polls = 0;
+    int keys_taken = 0;
+    // The editor whose text buffers are checked at every console poll, so after every key
+    // (EditorRun sets it): a broken invariant fails the test, saying which, and ends the run.
+    const Editor* checked_editor = nullptr;
 
     uint32_t memory_limit = 65536;  // largest text block offered
     int allocations_left = 1000;    // further blocks offered at all
@@ -151,6 +159,8 @@ public:
     bool file_exists(const std::string& name) const;
 
 private:
+    void check_buffers() const;
+
     std::string previous_directory_;
 };
 

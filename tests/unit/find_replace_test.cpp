@@ -173,6 +173,7 @@ class FindCommandTest : public ::testing::Test {
     std::deque<uint8_t> answers; // typed one at a time while the question waits
 
     void SetUp() override {
+        platform.checked_editor = &ed;
         platform.user = [this](bool waiting) -> std::optional<uint8_t> {
             if (!waiting || answers.empty() || !question_shown()) return std::nullopt;
             const uint8_t a = answers.front();

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "tests/support/raw_text.h"
 #include "tests/support/test_platform.h"
+#include "tests/support/text_notation.h"
 
 namespace jex {
 namespace {
@@ -16,6 +18,12 @@ using test::expanded_text;
 using test::raw_after;
 using test::raw_before;
 using test::set_raw_text;
+
+// Only the buffer's own code may change its offsets: elsewhere they read as numbers and take
+// no assignment.
+static_assert(!std::is_assignable_v<BufferOffset&, uint16_t>);
+static_assert(!std::is_copy_assignable_v<BufferOffset>);
+static_assert(std::is_convertible_v<BufferOffset, uint16_t>);
 
 struct Buffer {
     explicit Buffer(uint32_t store = 65536) { platform.memory_limit = store; }
@@ -216,6 +224,95 @@ TEST(TextBuffer, MovesKeepTheTextAndLeaveCopiesInTheHistory) {
     move_cursor_forward_to(b.ed, uint16_t(b.f.after_start - 1));
     move_cursor_back_to(b.ed, uint16_t(b.f.before_end + 1));
     EXPECT_EQ(raw_before(b.ed), "ab\rcd\ref");
+}
+
+// The changes at the cursor that the commands are made of, on a text in the notation of
+// text_notation.h ('|' the cursor, '~' a packed byte, '#' a block marker): the text after, the
+// character a step passes or the byte a deletion takes, and whether the text counts as changed.
+TEST(TextBuffer, ChangesAtTheCursor) {
+    struct Case {
+        const char* name;
+        const char* before;
+        int (*change)(Editor& ed); // the character or byte it returns, or -1
+        const char* after;
+        int returned;
+        bool changed;
+    } const cases[] = {
+        {"step back", "ab|c", [](Editor& ed) -> int { return step_back(ed); }, "a|bc", 'b', false},
+        {"step back splits a packed byte", "ab~|c", [](Editor& ed) -> int { return step_back(ed); },
+         "ab| c", ' ', false},
+        {"step forward", "a|bc", [](Editor& ed) -> int { return step_forward(ed); }, "ab|c", 'b',
+         false},
+        {"step forward splits a packed byte", "a|b~c",
+         [](Editor& ed) -> int { return step_forward(ed); }, "ab| c", 'b', false},
+        {"split the packed byte after the cursor", "a|b~c",
+         [](Editor& ed) { return split_packed_after(ed), -1; }, "ab| c", -1, false},
+        {"delete a line end", "a|\rb", [](Editor& ed) -> int { return delete_after(ed); }, "a|b",
+         kCR, true},
+        {"delete the character of a packed byte", "a|b~c",
+         [](Editor& ed) -> int { return delete_after(ed); }, "a| c", 'b' | 0x80, true},
+        {"drop to the line end", "ab|cd\re",
+         [](Editor& ed) { return drop_text_after(ed, uint16_t(ed.active.after_start + 2)), -1; },
+         "ab|\re", -1, true},
+        {"drop nothing", "ab|cd",
+         [](Editor& ed) { return drop_text_after(ed, ed.active.after_start), -1; }, "ab|cd", -1,
+         false},
+        {"drop and restore", "ab|cd\re",
+         [](Editor& ed) {
+             drop_text_after(ed, uint16_t(ed.active.after_start + 3));
+             ed.active.text_changed = false;
+             return restore_after(ed, 2), -1;
+         },
+         "ab|d\re", -1, true},
+        {"take in stored bytes", "ab|c",
+         [](Editor& ed) {
+             ed.active.text()[ed.active.before_end + 1] = 'x';
+             ed.active.text()[ed.active.before_end + 2] = 'y';
+             return take_stored_before(ed, uint16_t(ed.active.before_end + 2)), -1;
+         },
+         "abxy|c", -1, true},
+        {"take in no stored bytes", "ab|c",
+         [](Editor& ed) { return take_stored_before(ed, ed.active.before_end), -1; }, "ab|c", -1,
+         false},
+        {"copy a block after the cursor", "x#ab#y|z",
+         [](Editor& ed) { return copy_to_after(ed, uint16_t(ed.active.text_start + 2), 2), -1; },
+         "x#ab#y|abz", -1, true},
+        {"delete a block before the cursor", "x#ab#y|z",
+         [](Editor& ed) {
+             const uint16_t first = ed.active.text_start + 1;
+             return delete_stored_range(ed, first, uint16_t(first + 3)), -1;
+         },
+         "xy|z", -1, true},
+        {"delete a block after the cursor", "x|y#ab#z",
+         [](Editor& ed) {
+             const uint16_t first = uint16_t(ed.active.after_start + 1);
+             return delete_stored_range(ed, first, uint16_t(first + 3)), -1;
+         },
+         "x|yz", -1, true},
+        {"delete a block around the cursor", "x#a|b#z",
+         [](Editor& ed) {
+             const FileState& f = ed.active;
+             return delete_stored_range(ed, uint16_t(f.text_start + 1),
+                                        uint16_t(f.after_start + 1)),
+                    -1;
+         },
+         "x|z", -1, true},
+        {"remove the markers before but the first", "#a#b#|c#",
+         [](Editor& ed) { return remove_all_before(ed, 0x02, true), -1; }, "#ab|c#", -1, false},
+        {"remove the markers after but the last", "#a|#b#c#",
+         [](Editor& ed) { return remove_all_after(ed, 0x02, true), -1; }, "#a|bc#", -1, false},
+        {"remove every marker after", "#a|#b#",
+         [](Editor& ed) { return remove_all_after(ed, 0x02, false), -1; }, "#a|b", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer b;
+        test::put_marked_text(b.ed, c.before);
+        b.f.text_changed = false;
+        EXPECT_EQ(c.change(b.ed), c.returned);
+        EXPECT_EQ(test::marked_text(b.ed), c.after);
+        EXPECT_EQ(b.f.text_changed, c.changed);
+    }
 }
 
 TEST(TextBuffer, LineCountsFollowLongMoves) {
