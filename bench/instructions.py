@@ -14,7 +14,6 @@ byte written, start to end, with their CRC-32: the same figures mean the same by
 """
 import os
 import re
-import select
 import subprocess
 import sys
 import tempfile
@@ -125,20 +124,9 @@ class QuietSession(sb.Session):
 
     digest = 0
 
-    def _read(self, timeout):
-        ready, _, _ = select.select([self.fd], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            chunk = os.read(self.fd, 65536)
-        except OSError:
-            return None
-        if not chunk:
-            return None
+    def took(self, chunk):
         self.digest = zlib.crc32(chunk, self.digest)
-        self.bytes += len(chunk)
-        self.stream.feed(chunk)
-        return True
+        super().took(chunk)
 
     def drain(self):
         while self._read(0) is True:

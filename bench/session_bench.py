@@ -254,6 +254,11 @@ class Session:
             return None
         if not chunk:
             return None
+        self.took(chunk)
+        return True
+
+    def took(self, chunk):
+        """What the program wrote: counted and fed to the emulator."""
         self.last_output = time.monotonic()
         self.bytes += len(chunk)
         self.stream.feed(chunk)
@@ -261,7 +266,6 @@ class Session:
         if b"\x1b[6n" in chunk:
             y, x = self.screen.cursor.y, self.screen.cursor.x
             os.write(self.fd, b"\x1b[%d;%dR" % (y + 1, x + 1))
-        return True
 
     def settle(self, first, quiet):
         """Reads until the editor answered (within `first` s) and then was quiet for `quiet` s."""
