@@ -1,4 +1,6 @@
 // JEX: the editor program.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
     }
     // Each argument is one word, whatever characters it holds.
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // A file size limit makes a write fail with "I/O Error" instead of ending the editor with
+    // its text unsaved.
+    ::signal(SIGXFSZ, SIG_IGN);
     jex::PosixPlatform platform;
     jex::Editor editor(platform, jex_settings);
     try {

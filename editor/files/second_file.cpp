@@ -5,6 +5,7 @@
 #include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/core/startup.h"
+#include "editor/files/emergency_save.h"
 #include "editor/files/file_commands.h"
 #include "editor/files/file_names.h"
 #include "editor/screen/display.h"
@@ -68,6 +69,9 @@ void dos_shell(Editor& ed) {
     static constexpr char kMessage[] = "(Type EXIT to return to JEX)\r\n";
     ed.sys.console_write(reinterpret_cast<const uint8_t*>(kMessage), sizeof kMessage - 1);
     if (!ed.sys.run_shell()) set_error(ed, error_general);
+    // The session ended while the shell ran: the texts are saved and the editor ends, without
+    // taking the terminal again.
+    if (ed.sys.take_hangup()) end_after_hangup(ed);
     reset_system_state(ed);
     // The terminal may have been resized while the shell ran: the screen is drawn again at
     // the size it has now.

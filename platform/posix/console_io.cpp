@@ -38,6 +38,7 @@ constexpr size_t kConsoleOutLimit = 16384;
 } // namespace
 
 void PosixPlatform::read_input() {
+    obey_job_control();
     if (input_lost_) return;
     // A paste is read by read_paste when the editor asks for it; what came after it waits.
     if (keys_.in_paste()) return;
@@ -132,8 +133,8 @@ bool PosixPlatform::take_hangup() {
 
 bool PosixPlatform::wait_for_input(int timeout_ms) {
     if (take_hangup()) return keys_.ready();
-    // A new size is taken in by the editor before anything is shown again.
-    if (notice_resize()) return keys_.ready();
+    // A new size, or a return from a stop, is taken in by the editor before anything is shown.
+    if (obey_job_control() || notice_resize()) return keys_.ready();
     // A paste whose announcement was taken but not its bytes: nothing will read them.
     if (keys_.in_paste() && !keys_.ready()) drop_paste();
     flush_display();
@@ -141,9 +142,12 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
     // The terminal is not polled before the wait: the wait's own poll returns at once when
     // bytes are there, and says so, so that they are read without a second poll.
     for (;;) {
+        // Emptied before the signals' flags are looked at: a signal from here on leaves its
+        // byte for the poll.
+        terminal_.drain_wakes();
         settle_keys();
         if (keys_.ready()) return true;
-        if (notice_resize() || take_hangup()) return false;
+        if (obey_job_control() || notice_resize() || take_hangup()) return false;
         const bool timed = timeout_ms >= 0 || keys_.pending();
         const int64_t now = timed ? monotonic_ms() : 0;
         int wait = -1;
@@ -155,7 +159,7 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
         // An ESC alone is settled on time even while nothing else is typed.
         const int settle = keys_.settle_in(now);
         if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle;
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_.resize_fd(), POLLIN, 0}};
+        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_.wake_fd(), POLLIN, 0}};
         if (poll(fds, fds[1].fd >= 0 ? 2 : 1, wait) > 0 && fds[0].revents != 0) read_terminal();
     }
 }

@@ -100,8 +100,11 @@ bool PosixPlatform::run_shell() {
     uint8_t columns = 0, rows = 0;
     terminal_.window_size(columns, rows);
     leave_editor_mode();
-    const bool started = run_user_shell();
-    if (was_editing) {
+    const bool started = run_user_shell(&terminal_);
+    // A stop while the shell ran was answered by the wait for it; a session that ended while
+    // it ran ends the editor without taking the terminal again.
+    terminal_.take_continued();
+    if (was_editing && terminal_.hangup_signal() == 0) {
         enter_editor_mode(ibm);
         // A size changed while the shell ran counts as a resize the editor has to take in.
         uint8_t now_columns = 0, now_rows = 0;
@@ -111,8 +114,50 @@ bool PosixPlatform::run_shell() {
     return started;
 }
 
+bool PosixPlatform::obey_job_control() {
+    if (!terminal_.job_control_pending()) return false;
+    if (terminal_.take_stop_request()) {
+        terminal_.take_continued();
+        stop_for_job_control();
+    } else if (terminal_.take_continued()) {
+        take_terminal_again();
+    }
+    return true;
+}
+
+void PosixPlatform::stop_for_job_control() {
+    const bool was_editing = editor_mode_;
+    const bool ibm = ibm_active_;
+    leave_editor_mode();
+    terminal_.stop_process();
+    // A session that ended during the stop is not shown again: the editor saves and ends.
+    if (was_editing && terminal_.hangup_signal() == 0) resume_editing(ibm);
+}
+
+void PosixPlatform::take_terminal_again() {
+    if (!editor_mode_) return;
+    terminal_.enter_again();
+    resume_editing(ibm_active_);
+}
+
+void PosixPlatform::resume_editing(bool ibm) {
+    if (!editor_mode_) {
+        enter_editor_mode(ibm);
+    } else if (ibm) {
+        uint8_t columns = 0, rows = 0;
+        terminal_.window_size(columns, rows);
+        display_.start(columns, rows); // the alternate screen again, cleared
+        terminal_.set_exit_bytes(screen_exit_bytes(display_.terminal_caps()));
+    }
+    // Keys typed while another program had the terminal were that program's.
+    terminal_.discard_input();
+    resize_pending_ = true;
+}
+
 void PosixPlatform::exit_process(int code) {
     leave_editor_mode();
+    // The user's mode, also when a program the shell ran left the terminal in another.
+    terminal_.restore_user_mode();
     flush_console();
     std::fflush(nullptr);
     // Told to end by a signal, the process ends by it, as it would have without the editor's

@@ -75,6 +75,18 @@ class PosixPlatform : public PosixFileServices {
     void input_lost() { input_lost_ = true; }
     // Takes a size change of the terminal (SIGWINCH) into account; true when there was one.
     bool notice_resize();
+    // Answers a stop (SIGTSTP) or a continue (SIGCONT) that came; true when it did, and the
+    // editor then has everything to redraw (a resize is pending).
+    bool obey_job_control();
+    // Gives the terminal back as JEX found it, stops, and takes the terminal again when the
+    // process is continued.
+    void stop_for_job_control();
+    // Raw mode and the display once more: the process was continued after a stop that gave it
+    // no warning (SIGSTOP), and whoever had the terminal meanwhile may have changed it.
+    void take_terminal_again();
+    // The terminal taken at its present size, what was typed before thrown away, and the
+    // editor told to redraw everything.
+    void resume_editing(bool ibm);
     void write_out(const uint8_t* bytes, size_t count);
     // Sends the console output collected since the last time (the terminal device's screen).
     void flush_console();

@@ -16,155 +16,187 @@ namespace jex {
 
 namespace {
 
-// The signals that end a program at once: the terminal is given back first. After that each
-// is left to what was there before (normally: the process ends).
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-// The signals that end the session under the editor (the terminal window was closed, the
-// session was killed): they are only noted, so that the editor can save its texts first.
-constexpr int kHangupSignals[] = {SIGHUP, SIGTERM};
-constexpr int kHangupCount = sizeof kHangupSignals / sizeof kHangupSignals[0];
+// Faults: the program cannot go on, and its data may be damaged. The terminal is given back
+// in the handler itself, and the signal then takes its course (normally: the process ends).
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS};
 
-// What the self-pipe carries: a size change, or a wake-up for a hangup.
-constexpr char kResizeByte = 1;
-constexpr char kHangupByte = 2;
+// The other signals whose default action ends the process: the terminal window was closed,
+// the session was killed, a limit was reached, or someone sent one. They are only noted, so
+// that the editor can save its texts first and then end by the signal. The real-time signals
+// are added to these at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGTERM, SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// What the wake pipe carries: one byte per signal, only to end the wait for a key. What the
+// signal said is in the flags below.
+constexpr char kWakeByte = 1;
 
 bool is_fault(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGSYS;
 }
 
 // Signal handlers can reach only process-wide data, so the terminal in raw mode keeps here
-// what they need to give it back. Written by TerminalMode while no handler can read a half
-// written field (the lengths and descriptors are stored last).
-struct SignalExit {
+// what they need. Written by TerminalMode while no handler can read a half written field (the
+// lengths and descriptors are stored last).
+struct SignalState {
     int in_fd = -1;
     int out_fd = -1;
     volatile sig_atomic_t have_mode = 0;
     termios mode{}; // the user's mode
     char exit_bytes[512] = {};
     volatile sig_atomic_t exit_length = 0;
-    volatile sig_atomic_t resize_fd = -1; // the self-pipe's writing end
+    volatile sig_atomic_t wake_fd = -1; // the wake pipe's writing end
     volatile sig_atomic_t hangup_signal = 0;
-    // Set by SIGWINCH: the self-pipe is read only when it is, so that the check the editor
-    // makes at every key costs no system call.
+    volatile sig_atomic_t stop_requested = 0;
+    volatile sig_atomic_t continued = 0;
+    // Set by SIGWINCH, so that the check the editor makes at every key costs no system call.
     volatile sig_atomic_t resize_seen = 0;
-    bool installed[kSignalCount] = {};
-    struct sigaction previous[kSignalCount] = {};
-    bool hangup_installed[kHangupCount] = {};
-    struct sigaction previous_hangup[kHangupCount] = {};
-    bool resize_installed = false;
-    struct sigaction previous_resize = {};
+    bool noting = false; // the handlers that stay to the end are installed
+    bool installed[NSIG] = {};
+    struct sigaction previous[NSIG] = {};
 };
 
-SignalExit g_signal_exit;
+SignalState g_signals;
 
 // Only async-signal-safe calls from here on.
 void give_terminal_back() {
-    const int n = g_signal_exit.exit_length;
-    if (n > 0) write_all(g_signal_exit.out_fd, g_signal_exit.exit_bytes, size_t(n));
-    if (g_signal_exit.have_mode) tcsetattr(g_signal_exit.in_fd, TCSANOW, &g_signal_exit.mode);
+    const int n = g_signals.exit_length;
+    if (n > 0) write_all(g_signals.out_fd, g_signals.exit_bytes, size_t(n));
+    if (g_signals.have_mode) tcsetattr(g_signals.in_fd, TCSANOW, &g_signals.mode);
 }
 
-void on_ending_signal(int sig, siginfo_t* info, void*) {
+void on_fault(int sig, siginfo_t* info, void*) {
     const int saved_errno = errno;
     give_terminal_back();
-    for (int i = 0; i < kSignalCount; ++i)
-        if (kEndingSignals[i] == sig && g_signal_exit.installed[i])
-            sigaction(sig, &g_signal_exit.previous[i], nullptr);
+    if (g_signals.installed[sig]) {
+        sigaction(sig, &g_signals.previous[sig], nullptr);
+        g_signals.installed[sig] = false;
+    }
     // A fault happens again when the handler returns, now with the old disposition; a signal
     // that was sent is sent again, and arrives once this handler has returned.
     if (!is_fault(sig) || info == nullptr || info->si_code <= 0) raise(sig);
     errno = saved_errno;
 }
 
-void wake(char what) {
-    const int fd = g_signal_exit.resize_fd;
+void wake() {
+    const int fd = g_signals.wake_fd;
     if (fd >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, &what, 1); // a full pipe says enough
+        [[maybe_unused]] const ssize_t n = ::write(fd, &kWakeByte, 1); // a full pipe says enough
     }
+}
+
+// The first ending signal is the one the process ends by, once the editor has saved.
+void on_ending_signal(int sig) {
+    const int saved_errno = errno;
+    if (g_signals.hangup_signal == 0) g_signals.hangup_signal = sig;
+    wake();
+    errno = saved_errno;
+}
+
+void on_stop(int) {
+    const int saved_errno = errno;
+    g_signals.stop_requested = 1;
+    wake();
+    errno = saved_errno;
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    g_signals.continued = 1;
+    wake();
+    errno = saved_errno;
 }
 
 void on_resize(int) {
     const int saved_errno = errno;
-    g_signal_exit.resize_seen = 1;
-    wake(kResizeByte);
+    g_signals.resize_seen = 1;
+    wake();
     errno = saved_errno;
 }
 
-// The first hangup signal is the one the process ends by, once the editor has saved.
-void on_hangup(int sig) {
-    const int saved_errno = errno;
-    if (g_signal_exit.hangup_signal == 0) g_signal_exit.hangup_signal = sig;
-    wake(kHangupByte);
-    errno = saved_errno;
-}
-
-// The hangup handlers stay from the first raw mode to the end, the shell's time included: a
-// session that ends while the shell runs is noticed when the editor takes over again.
-void install_hangup_handlers() {
-    for (int i = 0; i < kHangupCount; ++i) {
-        if (g_signal_exit.hangup_installed[i]) continue;
-        const int sig = kHangupSignals[i];
-        struct sigaction old = {};
-        sigaction(sig, nullptr, &old);
-        // A signal ignored by whoever started JEX (nohup, a background job) stays ignored.
-        if (old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa = {};
-        sa.sa_handler = on_hangup;
-        // The wait for a key is woken through the self-pipe; other calls go on undisturbed.
-        sa.sa_flags = SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        for (const int other : kHangupSignals) sigaddset(&sa.sa_mask, other);
-        g_signal_exit.previous_hangup[i] = old;
-        g_signal_exit.hangup_installed[i] = true;
-        sigaction(sig, &sa, nullptr);
-    }
-}
-
-void remove_hangup_handlers() {
-    for (int i = 0; i < kHangupCount; ++i) {
-        if (!g_signal_exit.hangup_installed[i]) continue;
-        sigaction(kHangupSignals[i], &g_signal_exit.previous_hangup[i], nullptr);
-        g_signal_exit.hangup_installed[i] = false;
-    }
-}
-
-void install_handlers(int resize_fd) {
-    for (int i = 0; i < kSignalCount; ++i) {
-        const int sig = kEndingSignals[i];
-        struct sigaction old = {};
-        sigaction(sig, nullptr, &old);
-        // A signal ignored by whoever started JEX (nohup, a background job) stays ignored.
-        if (old.sa_handler == SIG_IGN && !is_fault(sig) && sig != SIGABRT) continue;
-        struct sigaction sa = {};
-        sa.sa_sigaction = on_ending_signal;
-        sa.sa_flags = SA_SIGINFO;
-        sigemptyset(&sa.sa_mask);
-        for (const int other : kEndingSignals) sigaddset(&sa.sa_mask, other);
-        g_signal_exit.previous[i] = old;
-        g_signal_exit.installed[i] = true;
-        sigaction(sig, &sa, nullptr);
-    }
-    g_signal_exit.resize_fd = resize_fd;
-    install_hangup_handlers();
+// Installs `handler` for `sig`, keeping what was there. A signal ignored by whoever started
+// JEX (nohup, a background job) stays ignored unless `even_if_ignored`.
+void install(int sig, void (*handler)(int), const sigset_t& mask, bool even_if_ignored = false) {
+    if (g_signals.installed[sig]) return;
+    struct sigaction old = {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN && !even_if_ignored) return;
     struct sigaction sa = {};
-    sa.sa_handler = on_resize;
+    sa.sa_handler = handler;
+    // The wait for a key is woken through the pipe; other calls go on undisturbed.
     sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, &g_signal_exit.previous_resize);
-    g_signal_exit.resize_installed = true;
+    sa.sa_mask = mask;
+    g_signals.previous[sig] = old;
+    g_signals.installed[sig] = true;
+    sigaction(sig, &sa, nullptr);
 }
 
-void remove_handlers() {
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (!g_signal_exit.installed[i]) continue;
-        sigaction(kEndingSignals[i], &g_signal_exit.previous[i], nullptr);
-        g_signal_exit.installed[i] = false;
+void uninstall(int sig) {
+    if (!g_signals.installed[sig]) return;
+    sigaction(sig, &g_signals.previous[sig], nullptr);
+    g_signals.installed[sig] = false;
+}
+
+template <typename Visit> void for_each_ending_signal(Visit visit) {
+    for (const int sig : kEndingSignals) visit(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig);
+}
+
+// The handlers that note a signal for the editor stay from the first raw mode to the end, the
+// shell's time included: the wait for the shell answers them too.
+void install_noting_handlers() {
+    if (g_signals.noting) return;
+    g_signals.noting = true;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for_each_ending_signal([&](int sig) { sigaddset(&ending, sig); });
+    for_each_ending_signal([&](int sig) { install(sig, on_ending_signal, ending); });
+    sigset_t none;
+    sigemptyset(&none);
+    install(SIGTSTP, on_stop, none);
+    // A continue comes whatever its disposition; the handler only tells the editor of it.
+    install(SIGCONT, on_continue, none, true);
+}
+
+void remove_noting_handlers() {
+    if (!g_signals.noting) return;
+    for_each_ending_signal(uninstall);
+    uninstall(SIGTSTP);
+    uninstall(SIGCONT);
+    g_signals.noting = false;
+}
+
+void install_raw_mode_handlers() {
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (const int sig : kFaultSignals) sigaddset(&faults, sig);
+    for (const int sig : kFaultSignals) {
+        struct sigaction old = {};
+        sigaction(sig, nullptr, &old);
+        struct sigaction sa = {};
+        sa.sa_sigaction = on_fault;
+        sa.sa_flags = SA_SIGINFO;
+        sa.sa_mask = faults;
+        g_signals.previous[sig] = old;
+        g_signals.installed[sig] = true;
+        sigaction(sig, &sa, nullptr);
     }
-    if (g_signal_exit.resize_installed) {
-        sigaction(SIGWINCH, &g_signal_exit.previous_resize, nullptr);
-        g_signal_exit.resize_installed = false;
-    }
+    sigset_t none;
+    sigemptyset(&none);
+    install(SIGWINCH, on_resize, none, true);
+}
+
+void remove_raw_mode_handlers() {
+    for (const int sig : kFaultSignals) uninstall(sig);
+    uninstall(SIGWINCH);
 }
 
 bool set_mode(int fd, const termios& mode) {
@@ -176,11 +208,11 @@ bool set_mode(int fd, const termios& mode) {
 } // namespace
 
 TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
-    if (pipe(resize_pipe_) != 0) {
-        resize_pipe_[0] = resize_pipe_[1] = -1;
+    if (pipe(wake_pipe_) != 0) {
+        wake_pipe_[0] = wake_pipe_[1] = -1;
         return;
     }
-    for (const int fd : resize_pipe_) {
+    for (const int fd : wake_pipe_) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
@@ -188,60 +220,109 @@ TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_f
 
 TerminalMode::~TerminalMode() {
     leave();
-    remove_hangup_handlers();
-    g_signal_exit.resize_fd = -1;
-    for (const int fd : resize_pipe_)
+    remove_noting_handlers();
+    g_signals.wake_fd = -1;
+    for (const int fd : wake_pipe_)
         if (fd >= 0) ::close(fd);
 }
 
 void TerminalMode::enter() {
     if (active_) return;
-    have_saved_ = isatty(in_fd_) && tcgetattr(in_fd_, &saved_) == 0;
-    g_signal_exit.have_mode = 0;
-    g_signal_exit.exit_length = 0;
-    g_signal_exit.in_fd = in_fd_;
-    g_signal_exit.out_fd = out_fd_;
+    // The first time only: later the terminal holds what the shell's programs left in it.
+    if (!have_saved_) have_saved_ = isatty(in_fd_) && tcgetattr(in_fd_, &saved_) == 0;
+    g_signals.have_mode = 0;
+    g_signals.exit_length = 0;
+    g_signals.in_fd = in_fd_;
+    g_signals.out_fd = out_fd_;
     if (have_saved_) {
-        g_signal_exit.mode = saved_;
-        g_signal_exit.have_mode = 1;
+        g_signals.mode = saved_;
+        g_signals.have_mode = 1;
     }
-    install_handlers(resize_pipe_[1]);
+    g_signals.wake_fd = wake_pipe_[1];
+    install_noting_handlers();
+    install_raw_mode_handlers();
     if (have_saved_) set_mode(in_fd_, raw_terminal_modes(saved_));
     active_ = true;
 }
 
 void TerminalMode::leave() {
     if (!active_) return;
-    // The mode goes back before the handlers are removed: a signal in between finds nothing
+    // The mode goes back before the handlers are removed: a fault in between finds nothing
     // left to restore but the mode again.
-    g_signal_exit.exit_length = 0;
+    g_signals.exit_length = 0;
     if (have_saved_) set_mode(in_fd_, saved_);
-    remove_handlers();
-    g_signal_exit.have_mode = 0;
+    remove_raw_mode_handlers();
+    g_signals.have_mode = 0;
     active_ = false;
 }
 
+void TerminalMode::enter_again() {
+    if (active_ && have_saved_) set_mode(in_fd_, raw_terminal_modes(saved_));
+}
+
+void TerminalMode::restore_user_mode() {
+    if (!active_ && have_saved_) set_mode(in_fd_, saved_);
+}
+
 void TerminalMode::set_exit_bytes(const std::string& bytes) {
-    g_signal_exit.exit_length = 0;
-    const size_t n = std::min(bytes.size(), sizeof g_signal_exit.exit_bytes);
-    std::memcpy(g_signal_exit.exit_bytes, bytes.data(), n);
-    g_signal_exit.exit_length = sig_atomic_t(n);
+    g_signals.exit_length = 0;
+    const size_t n = std::min(bytes.size(), sizeof g_signals.exit_bytes);
+    std::memcpy(g_signals.exit_bytes, bytes.data(), n);
+    g_signals.exit_length = sig_atomic_t(n);
+}
+
+void TerminalMode::drain_wakes() {
+    if (wake_pipe_[0] < 0) return;
+    char buffer[64];
+    while (::read(wake_pipe_[0], buffer, sizeof buffer) > 0) {
+    }
 }
 
 bool TerminalMode::take_resize() {
-    if (resize_pipe_[0] < 0 || g_signal_exit.resize_seen == 0) return false;
-    // A resize signalled from here on leaves its flag and its byte for the next call.
-    g_signal_exit.resize_seen = 0;
-    bool changed = false;
-    char buffer[64];
-    ssize_t n;
-    while ((n = ::read(resize_pipe_[0], buffer, sizeof buffer)) > 0)
-        for (ssize_t i = 0; i < n; ++i) changed = changed || buffer[i] == kResizeByte;
-    return changed;
+    if (g_signals.resize_seen == 0) return false;
+    g_signals.resize_seen = 0;
+    return true;
 }
 
 int TerminalMode::hangup_signal() const {
-    return g_signal_exit.hangup_signal;
+    return g_signals.hangup_signal;
+}
+
+bool TerminalMode::job_control_pending() const {
+    return g_signals.stop_requested != 0 || g_signals.continued != 0;
+}
+
+bool TerminalMode::take_stop_request() {
+    if (g_signals.stop_requested == 0) return false;
+    g_signals.stop_requested = 0;
+    return true;
+}
+
+bool TerminalMode::take_continued() {
+    if (g_signals.continued == 0) return false;
+    g_signals.continued = 0;
+    return true;
+}
+
+bool TerminalMode::stop_process() {
+    if (!g_signals.installed[SIGTSTP]) return false;
+    g_signals.stop_requested = 0;
+    // The default action stops the process inside raise(), and the job's shell sees a stop by
+    // SIGTSTP, as for any program. (A process group that no shell could continue is not
+    // stopped by the system: raise() then returns at once.)
+    struct sigaction stop = {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours = {};
+    sigaction(SIGTSTP, &stop, &ours);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    g_signals.continued = 0; // this continue is the one being answered
+    return true;
+}
+
+void TerminalMode::discard_input() {
+    if (isatty(in_fd_)) tcflush(in_fd_, TCIFLUSH);
 }
 
 void TerminalMode::window_size(uint8_t& columns, uint8_t& rows) const {

@@ -1,5 +1,6 @@
-// No lost work with the real program: when the session ends under it (SIGHUP, SIGTERM, input
-// that ends) it writes its texts to emergency files, gives the terminal back and ends.
+// No lost work with the real program: when the session ends under it (SIGHUP, SIGTERM, any
+// other signal that would end it, input that ends) it writes its texts to emergency files,
+// gives the terminal back and ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,7 +25,15 @@ mode_t permissions(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-// Each test of this suite runs once for SIGHUP and once for SIGTERM.
+// The name of a test for a signal: HUP, TERM, ..., RtMin.
+std::string signal_name(const testing::TestParamInfo<int>& info) {
+    if (info.param == SIGRTMIN) return "RtMin";
+    if (info.param == SIGRTMAX) return "RtMax";
+    const char* abbreviation = sigabbrev_np(info.param);
+    return abbreviation != nullptr ? abbreviation : "Signal" + std::to_string(info.param);
+}
+
+// Each test of this suite runs once for each signal that ends the session.
 class HangupBySignal : public testing::TestWithParam<int> {};
 
 TEST_P(HangupBySignal, WritesEveryTextToASavFileAndEndsByTheSignal) {
@@ -55,10 +64,12 @@ TEST_P(HangupBySignal, WritesEveryTextToASavFileAndEndsByTheSignal) {
     EXPECT_EQ("unsaved", s.read_file("JEX.SAV"));
 }
 
-INSTANTIATE_TEST_SUITE_P(HangupE2e, HangupBySignal, testing::Values(SIGHUP, SIGTERM),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGHUP ? "Hup" : "Term");
-                         });
+// ^C and ^\ are editor keys in raw mode: SIGINT and SIGQUIT come from outside, as the rest do.
+INSTANTIATE_TEST_SUITE_P(HangupE2e, HangupBySignal,
+                         testing::Values(SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE, SIGIO,
+                                         SIGPWR, SIGRTMIN, SIGRTMAX),
+                         signal_name);
 
 TEST(HangupE2e, ANameWithNoRoomForTheSuffixIsShortened) {
     PtySession s;
@@ -137,24 +148,35 @@ INSTANTIATE_TEST_SUITE_P(HangupE2e, UnwritableDirectoryHangup, testing::Bool(),
                              return std::string(info.param ? "Home" : "Tmp");
                          });
 
-// A signal while the shell runs is kept for the moment the editor takes over again.
-TEST(HangupE2e, ASignalDuringTheShellIsObeyedWhenTheShellEnds) {
+// A signal while the shell runs is obeyed at once: the editor does not wait for the shell to
+// end. The shell is hung up, as if its terminal had gone, and ends too.
+class HangupDuringTheShell : public testing::TestWithParam<int> {};
+
+TEST_P(HangupDuringTheShell, EndsTheEditorAndTheShell) {
+    const int sig = GetParam();
     PtySession s;
-    s.set_env("SHELL", "/bin/sh");
-    s.set_env("PS1", "shell$ ");
+    s.write_file("shell", "#!/bin/sh\necho $$ > shell.pid\nPS1='shell$ ' exec /bin/sh -i\n");
+    chmod(s.path("shell").c_str(), 0755);
+    s.set_env("SHELL", s.path("shell"));
     s.start_jex();
     ASSERT_TRUE(s.wait_for_row(0, "/A")) << s.screen();
     s.type("draft");
     s.alt('s');
     ASSERT_TRUE(s.wait_for_text("shell$")) << s.screen();
-    s.send_signal(SIGTERM);
-    s.type("exit\r");
+    s.type("stty raw -echo\r"); // what the shell leaves is not what the user gets back
+    s.wait_quiet();
+    s.send_signal(sig);
     const ExitStatus st = s.wait_exit();
     ASSERT_TRUE(st.ended) << s.screen();
-    EXPECT_EQ(SIGTERM, st.signal);
+    EXPECT_EQ(sig, st.signal);
     EXPECT_EQ("draft", s.read_file("JEX.SAV"));
     EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+    const pid_t shell = pid_t(std::stol(s.read_file("shell.pid")));
+    EXPECT_TRUE(PtySession::wait_process_end(shell));
 }
+
+INSTANTIATE_TEST_SUITE_P(HangupE2e, HangupDuringTheShell, testing::Values(SIGTERM, SIGHUP, SIGUSR1),
+                         signal_name);
 
 // Input that ends (a terminal gone, or a file at its end) ends the editor the same way: it
 // neither spins nor waits. A text without changes is in its file already: it gets no .SAV.

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -320,6 +322,10 @@ bool PtySession::running() {
     return pid_ > 0 && !reaped_;
 }
 
+pid_t PtySession::foreground_group() const {
+    return master_ >= 0 ? tcgetpgrp(master_) : -1;
+}
+
 void PtySession::send_signal(int sig) {
     if (running()) kill(pid_, sig);
 }
@@ -346,6 +352,29 @@ void PtySession::resize(int columns, int rows) {
     ws.ws_col = uint16_t(columns);
     ws.ws_row = uint16_t(rows);
     if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+char PtySession::process_state(pid_t pid) {
+    // Read with read(2): a process that ends meanwhile makes the read fail, not throw.
+    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    close(fd);
+    const std::string stat(buffer, size_t(std::max<ssize_t>(n, 0)));
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
+}
+
+bool PtySession::wait_process_end(pid_t pid, int timeout_ms) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    for (;;) {
+        const char state = process_state(pid);
+        if (state == 0 || state == 'Z') return true;
+        if (now_ms() >= deadline) return false;
+        const timespec ms10{0, 10000000};
+        nanosleep(&ms10, nullptr);
+    }
 }
 
 termios PtySession::mode() const {

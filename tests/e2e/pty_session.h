@@ -144,10 +144,19 @@ class PtySession {
 
     // The process.
     bool running();
+    // The process group that has the terminal's foreground (a job a shell started in it); -1
+    // when it cannot be told.
+    pid_t foreground_group() const;
     void send_signal(int sig);
     ExitStatus wait_exit(int timeout_ms = kDefaultTimeoutMs);
     // The terminal changes its size (the program gets SIGWINCH).
     void resize(int columns, int rows);
+
+    // The state letter of any process as /proc tells it (T: stopped, Z: ended but not reaped),
+    // or 0 when there is no such process.
+    static char process_state(pid_t pid);
+    // Waits until process `pid` has ended (reaped or not); false on time-out.
+    static bool wait_process_end(pid_t pid, int timeout_ms = kDefaultTimeoutMs);
 
     // The terminal's mode as it was before the program started, and as it is now.
     const termios& mode_before() const { return mode_before_; }
