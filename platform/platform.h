@@ -159,7 +159,12 @@ public:
 
     // Printer byte stream. open_printer returns false when it cannot be opened or started.
     virtual bool open_printer() = 0;
-    virtual bool printer_write(const uint8_t* bytes, size_t count) = 0;
+    // Sends bytes to the printer: the count it took, or -1 when it failed. While the printer
+    // takes none, the keyboard is watched: a key typed (or the session ending, or a stop)
+    // returns the count taken so far, for the editor to answer before it sends the rest.
+    virtual long printer_write(const uint8_t* bytes, size_t count) = 0;
+    // Ends the print; false when the printer failed. A printer that was still owed bytes (the
+    // editor gave up on them) is stopped.
     virtual bool close_printer() = 0;
 
     // Runs the user's shell with the terminal in its normal mode; false when it could not start.

@@ -291,6 +291,8 @@ struct PrintState {
     bool printer_failed = false; // a write failed: the print ends, nothing more is sent
     uint16_t buffered = 0;       // bytes waiting in out_buffer for the printer
     uint8_t out_buffer[kPrintBufferSize] = {};
+    // ESC while the printer took no bytes: the print ends at once, nothing more is sent.
+    bool print_abandoned = false;
 };
 
 struct Editor {

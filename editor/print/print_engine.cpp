@@ -28,10 +28,26 @@ bool has(const Editor& ed, uint8_t flag) {
     return (ed.print.options.print_flags & flag) != 0;
 }
 
+// The print goes on: the printer has not failed and the user has not ended it.
+bool printing(const PrintState& p) {
+    return !p.printer_failed && !p.print_abandoned;
+}
+
+// Sends what is buffered. While the printer takes nothing the keys typed are answered as at a
+// line end, but at once: ESC ends the print, any other key is dropped.
 void flush_printer(Editor& ed) {
     PrintState& p = ed.print;
-    if (p.buffered != 0 && !p.printer_failed && !ed.sys.printer_write(p.out_buffer, p.buffered))
-        p.printer_failed = true;
+    size_t done = 0;
+    while (done < p.buffered && printing(p)) {
+        const long n = ed.sys.printer_write(p.out_buffer + done, p.buffered - done);
+        if (n < 0) {
+            p.printer_failed = true;
+            break;
+        }
+        done += size_t(n);
+        if (done == p.buffered) break;
+        if (const auto key = take_key(ed); key && *key == kEsc) p.print_abandoned = true;
+    }
     p.buffered = 0;
 }
 
@@ -80,10 +96,10 @@ bool start_new_page(Editor& ed) {
     PrintState& p = ed.print;
     const PrintOptions& o = p.options;
     if (p.page_counter != 0) print_character(ed, kFormFeed);
-    if (p.printer_failed) return false;
+    if (!printing(p)) return false;
     if (has(ed, print_pause)) {
         flush_printer(ed); // the page is out before the user is asked for the next one
-        if (p.printer_failed || read_prefixed_key(ed, "Rdy") == kEsc) return false;
+        if (!printing(p) || read_prefixed_key(ed, "Rdy") == kEsc) return false;
     }
     p.page_counter = uint8_t(p.page_counter + 1);
     if (p.page_counter == 0) return false; // wrapped after page 255
@@ -124,7 +140,7 @@ bool print_range(Editor& ed, uint16_t first, uint16_t last) {
     const uint8_t marker = ed.cfg.block_marker_code;
     ExpandedReader reader{first};
     while (reader.pending || reader.position <= last) {
-        if (p.printer_failed) return false;
+        if (!printing(p)) return false;
         const uint8_t c = read_expanded(ed, reader).character;
         if (document && !passes_dot_rule(p, c)) continue;
         if (c == kCR) {
@@ -192,7 +208,7 @@ bool find_range(Editor& ed, uint16_t& first, uint16_t& last) {
 
 void raw_output(Editor& ed, uint8_t b) {
     PrintState& p = ed.print;
-    if (p.printer_failed) return;
+    if (!printing(p)) return;
     p.out_buffer[p.buffered++] = b;
     if (p.buffered == kPrintBufferSize) flush_printer(ed);
 }
@@ -234,6 +250,7 @@ void print_text(Editor& ed) {
     PrintState& p = ed.print;
     const PrintOptions& o = p.options;
     p.printer_failed = false;
+    p.print_abandoned = false;
     p.buffered = 0;
     show_working_message(ed);
     send_string(ed, ed.cfg.printer.printer_init, ed.cfg.printer.printer_init.count);
@@ -246,13 +263,19 @@ void print_text(Editor& ed) {
     uint16_t first = 0, last = 0;
     if (find_range(ed, first, last)) {
         do print_copy(ed, first, last);
-        while (!p.printer_failed && --p.options.copies != 0);
+        while (printing(p) && --p.options.copies != 0);
         send_string(ed, ed.cfg.printer.printer_uninit, ed.cfg.printer.printer_uninit.count);
     }
 
     flush_printer(ed);
     const bool closed = ed.sys.close_printer();
-    if ((p.printer_failed || !closed) && ed.error == error_none) set_error(ed, error_io);
+    if (!p.print_abandoned && (p.printer_failed || !closed) && ed.error == error_none) {
+        set_error(ed, error_io);
+        // Keys typed while the print ran were for the print, as at its line ends: none of them
+        // answers the message before it is seen.
+        while (take_key(ed)) {
+        }
+    }
     move_cursor_forward_to(ed, uint16_t(cursor - 1));
     redraw_top_line(ed);
 }

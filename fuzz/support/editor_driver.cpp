@@ -56,10 +56,10 @@ bool SandboxPlatform::wait_for_input(int timeout_ms) {
     return TestPlatform::wait_for_input(timeout_ms);
 }
 
-bool SandboxPlatform::printer_write(const uint8_t*, size_t count) {
-    if (!printer_open || long(count) > printer_room) return false;
+long SandboxPlatform::printer_write(const uint8_t*, size_t count) {
+    if (!printer_open || long(count) > printer_room) return -1;
     printer_room -= long(count);
-    return true;
+    return long(count);
 }
 
 int SandboxPlatform::open_read(const std::string& name) {

@@ -33,7 +33,7 @@ class SandboxPlatform : public test::TestPlatform {
 
     bool console_poll(uint8_t& byte) override;
     bool wait_for_input(int timeout_ms) override;
-    bool printer_write(const uint8_t* bytes, size_t count) override;
+    long printer_write(const uint8_t* bytes, size_t count) override;
 
     int open_read(const std::string& name) override;
     bool remove_file(const std::string& name) override;

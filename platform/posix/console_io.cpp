@@ -164,6 +164,28 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
     }
 }
 
+PosixPlatform::PrinterWait PosixPlatform::wait_watching_keyboard(int fd, short events,
+                                                                 int timeout_ms) {
+    const int64_t deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+        terminal_.drain_wakes();
+        settle_keys();
+        if (keys_.ready() || take_hangup() || terminal_.job_control_pending())
+            return PrinterWait::editor_called;
+        const int64_t now = monotonic_ms();
+        if (now >= deadline) return PrinterWait::timed_out;
+        int wait = int(deadline - now);
+        const int settle = keys_.settle_in(now);
+        if (settle >= 0 && settle < wait) wait = settle;
+        pollfd fds[3] = {{fd, events, 0},
+                         {input_lost_ ? -1 : in_fd_, POLLIN, 0},
+                         {terminal_.wake_fd(), POLLIN, 0}};
+        if (poll(fds, 3, wait) <= 0) continue;
+        if (fds[1].revents != 0) read_terminal();
+        if (fds[0].revents != 0) return PrinterWait::ready; // an error is told by the next call
+    }
+}
+
 bool PosixPlatform::take_resize() {
     notice_resize();
     const bool resized = resize_pending_;

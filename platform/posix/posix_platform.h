@@ -49,9 +49,9 @@ class PosixPlatform : public PosixFileServices {
     void pause(int milliseconds) override;
 
     bool open_printer() override;
-    bool printer_write(const uint8_t* bytes, size_t count) override;
+    long printer_write(const uint8_t* bytes, size_t count) override;
     bool close_printer() override;
-    // The printer's time-out: how long a write may make no progress, and how long closing waits
+    // The printer's time-out: how long the printer may take no bytes, and how long closing waits
     // for a printer command to end, before the printer counts as failed (or is left to finish).
     void set_printer_timeout(int milliseconds) { printer_timeout_ms_ = milliseconds; }
 
@@ -114,9 +114,22 @@ class PosixPlatform : public PosixFileServices {
     bool open_printer_file(const char* path);
     bool start_printer_command(const char* command);
     void reap_lingering_printers();
+    enum class PrinterWait { ready, editor_called, timed_out };
+    // Waits at most `timeout_ms` for `fd` (-1: none) to be ready for `events`, reading the
+    // keyboard meanwhile: editor_called as soon as a key is there, the session is ending or a
+    // stop or continue came.
+    PrinterWait wait_watching_keyboard(int fd, short events, int timeout_ms);
+    enum class CommandEnd { succeeded, failed, running };
+    // Waits for the printer command to end: at most the time-out, and no longer than until
+    // the editor is called (see wait_watching_keyboard); it is then left to finish.
+    CommandEnd wait_printer_command();
     int printer_fd_ = -1;
     pid_t printer_pid_ = -1; // the printer command's process (group), while it runs
     bool printer_failed_ = false;
+    // A write returned with bytes the printer had not taken: the editor was called meanwhile.
+    bool printer_owed_ = false;
+    // When the printer last took bytes (or was opened): its time-out counts from there.
+    int64_t printer_progress_ms_ = 0;
     int printer_timeout_ms_ = 15000;
     struct sigaction saved_sigpipe_ {};
     // Commands that had every byte but were still at work when their printer was closed.

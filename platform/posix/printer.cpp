@@ -2,7 +2,8 @@
 // bytes are appended to, or "|command", a command line run by /bin/sh -c that receives them on
 // its standard input; unset, it is "|lp -s -o raw". Nothing here ever waits without a bound: a
 // printer that takes no bytes for the time-out fails, and a command that is still at work when
-// its printer is closed is left to finish and reaped later.
+// its printer is closed is left to finish and reaped later. No wait holds the editor either:
+// the keyboard is read meanwhile, and a key typed hands control back to the editor.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -28,23 +29,9 @@ constexpr int kReapPollMs = 5;
 
 using Clock = std::chrono::steady_clock;
 
-int ms_left(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return int(std::max<decltype(left)>(left, 0));
-}
-
-// Waits until `fd` takes bytes again (or reports an error, which the next write will tell),
-// at most `timeout_ms`. False when the time ran out.
-bool wait_writable(int fd, int timeout_ms) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        pollfd p{fd, POLLOUT, 0};
-        const int n = poll(&p, 1, ms_left(deadline));
-        if (n > 0) return true;
-        if (n == 0) return false;
-        if (errno != EINTR) return true;
-    }
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 enum class ChildEnd { succeeded, failed, running };
@@ -83,6 +70,8 @@ bool PosixPlatform::open_printer() {
     sigaction(SIGPIPE, &ignore, &saved_sigpipe_);
 
     printer_failed_ = false;
+    printer_owed_ = false;
+    printer_progress_ms_ = now_ms();
     const bool opened = name[0] == '|' ? start_printer_command(name + 1) : open_printer_file(name);
     if (!opened) sigaction(SIGPIPE, &saved_sigpipe_, nullptr);
     return opened;
@@ -142,46 +131,78 @@ bool PosixPlatform::start_printer_command(const char* command) {
     return true;
 }
 
-bool PosixPlatform::printer_write(const uint8_t* bytes, size_t count) {
-    if (printer_fd_ < 0 || printer_failed_) return false;
+long PosixPlatform::printer_write(const uint8_t* bytes, size_t count) {
+    if (printer_fd_ < 0 || printer_failed_) return -1;
     size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(printer_fd_, bytes + done, count - done);
         if (n > 0) {
             done += size_t(n);
+            printer_progress_ms_ = now_ms();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            wait_writable(printer_fd_, printer_timeout_ms_)) {
-            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The time-out counts from the last bytes the printer took, over every call.
+            const int64_t left = printer_progress_ms_ + printer_timeout_ms_ - now_ms();
+            const PrinterWait wait = left > 0
+                                         ? wait_watching_keyboard(printer_fd_, POLLOUT, int(left))
+                                         : PrinterWait::timed_out;
+            if (wait == PrinterWait::ready) continue;
+            if (wait == PrinterWait::editor_called) {
+                printer_owed_ = true;
+                return long(done);
+            }
         }
         // A full disk, a reader that is gone, or a printer that took nothing for too long.
         printer_failed_ = true;
-        return false;
+        return -1;
     }
-    return true;
+    printer_owed_ = false;
+    return long(done);
 }
 
 bool PosixPlatform::close_printer() {
     if (printer_fd_ < 0) return false;
-    bool ok = !printer_failed_;
+    bool ok = !printer_failed_ && !printer_owed_;
     if (::close(printer_fd_) != 0) ok = false;
     printer_fd_ = -1;
     if (printer_pid_ > 0) {
         // End of input: a working command finishes now. One that failed to take the bytes is
         // stopped; one that took them all but is still busy is left to finish.
-        if (!ok) kill(-printer_pid_, SIGKILL);
-        switch (wait_child(printer_pid_, printer_timeout_ms_)) {
-        case ChildEnd::succeeded: break;
-        case ChildEnd::failed: ok = false; break;
-        case ChildEnd::running: lingering_printers_.push_back(printer_pid_); break;
+        if (!ok) {
+            kill(-printer_pid_, SIGKILL);
+            if (wait_child(printer_pid_, printer_timeout_ms_) == ChildEnd::running)
+                lingering_printers_.push_back(printer_pid_);
+        } else {
+            switch (wait_printer_command()) {
+            case CommandEnd::succeeded: break;
+            case CommandEnd::failed: ok = false; break;
+            case CommandEnd::running: lingering_printers_.push_back(printer_pid_); break;
+            }
         }
         printer_pid_ = -1;
     }
     sigaction(SIGPIPE, &saved_sigpipe_, nullptr);
     printer_failed_ = false;
+    printer_owed_ = false;
     return ok;
+}
+
+PosixPlatform::CommandEnd PosixPlatform::wait_printer_command() {
+    const int64_t deadline = now_ms() + printer_timeout_ms_;
+    for (;;) {
+        switch (wait_child(printer_pid_, 0)) {
+        case ChildEnd::succeeded: return CommandEnd::succeeded;
+        case ChildEnd::failed: return CommandEnd::failed;
+        case ChildEnd::running: break;
+        }
+        const int64_t left = deadline - now_ms();
+        if (left <= 0) return CommandEnd::running;
+        const int step = int(std::min<int64_t>(left, kReapPollMs));
+        if (wait_watching_keyboard(-1, 0, step) == PrinterWait::editor_called)
+            return CommandEnd::running;
+    }
 }
 
 void PosixPlatform::reap_lingering_printers() {

@@ -210,10 +210,15 @@ bool TestPlatform::open_printer() {
     return true;
 }
 
-bool TestPlatform::printer_write(const uint8_t* bytes, size_t count) {
-    if (!printer_open || printer_fails_writes) return false;
+long TestPlatform::printer_write(const uint8_t* bytes, size_t count) {
+    if (!printer_open) return -1;
+    if (printer_stalled_writes > 0) {
+        --printer_stalled_writes;
+        return 0;
+    }
+    if (printer_fails_writes) return -1;
     printed.insert(printed.end(), bytes, bytes + count);
-    return true;
+    return long(count);
 }
 
 bool TestPlatform::close_printer() {

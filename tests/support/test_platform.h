@@ -84,6 +84,9 @@ public:
     bool printer_available = true;
     bool printer_open = false;
     bool printer_fails_writes = false;
+    // Writes that the printer takes nothing of, each returning as a real one does when a key
+    // is typed meanwhile; after them, writes fail or go through as printer_fails_writes says.
+    int printer_stalled_writes = 0;
     std::vector<uint8_t> printed;
 
     int shells_run = 0;
@@ -148,7 +151,7 @@ public:
     DateTime now() override { return clock; }
     void pause(int milliseconds) override { paused_ms += milliseconds; }
     bool open_printer() override;
-    bool printer_write(const uint8_t* bytes, size_t count) override;
+    long printer_write(const uint8_t* bytes, size_t count) override;
     bool close_printer() override;
     bool run_shell() override;
     [[noreturn]] void exit_process(int code) override;

@@ -263,5 +263,29 @@ TEST_F(PrintEngineTest, WriteFailureEndsThePrintWithIoError) {
     EXPECT_FALSE(platform().printer_open);
 }
 
+// A printer that takes nothing: the keys typed meanwhile are answered at once. One line longer
+// than the print buffer, so that no line end takes them first.
+TEST_F(PrintEngineTest, EscWhileThePrinterTakesNothingEndsThePrintAtOnce) {
+    platform().printer_stalled_writes = 100;
+    platform().type_empty_poll();
+    platform().type_key(kEsc);
+    const std::string text = "|" + std::string(600, 'x');
+    EXPECT_EQ(print(text, "*3"), "");
+    EXPECT_EQ(ed().error, error_none);                // ended by the user, not failed
+    EXPECT_EQ(platform().printer_stalled_writes, 98); // nothing more is sent after the ESC
+    EXPECT_FALSE(platform().printer_open);
+    EXPECT_EQ(s.marked(), text);
+}
+
+TEST_F(PrintEngineTest, KeysTypedDuringAFailingPrintDoNotAnswerItsError) {
+    platform().printer_stalled_writes = 1;
+    platform().printer_fails_writes = true;
+    platform().type(" x"); // the blank comes while the printer stalls, the x before the end
+    EXPECT_EQ(print("|" + std::string(600, 'x')), "");
+    EXPECT_EQ(ed().error, error_io);
+    EXPECT_TRUE(platform().script.empty());
+    EXPECT_EQ(ed().keyboard.type_ahead_count, 0);
+}
+
 } // namespace
 } // namespace jex::test

@@ -26,10 +26,19 @@ class PrinterDeviceTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
         platform.set_printer_timeout(300);
+        // The keyboard: a pipe the test types into, in place of whatever the test runs with.
+        ASSERT_EQ(pipe(keyboard), 0);
+        saved_input = dup(STDIN_FILENO);
+        dup2(keyboard[0], STDIN_FILENO);
     }
     void TearDown() override {
+        dup2(saved_input, STDIN_FILENO);
+        for (const int fd : {saved_input, keyboard[0], keyboard[1]}) close(fd);
         unsetenv("JEX_PRINTER");
         std::filesystem::remove_all(dir);
+    }
+    void type(const std::string& keys) {
+        ASSERT_EQ(::write(keyboard[1], keys.data(), keys.size()), ssize_t(keys.size()));
     }
 
     void use_printer(const std::string& name) { setenv("JEX_PRINTER", name.c_str(), 1); }
@@ -41,7 +50,8 @@ class PrinterDeviceTest : public ::testing::Test {
         return s.str();
     }
     bool write(const std::string& bytes) {
-        return platform.printer_write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        return platform.printer_write(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                      bytes.size()) == long(bytes.size());
     }
     // One print: open, write, close; false when any step failed.
     bool print(const std::string& bytes) {
@@ -51,6 +61,8 @@ class PrinterDeviceTest : public ::testing::Test {
     }
 
     std::string dir;
+    int keyboard[2] = {-1, -1};
+    int saved_input = -1;
     PosixPlatform platform;
 };
 
@@ -117,6 +129,27 @@ TEST_F(PrinterDeviceTest, CommandThatStopsReadingTimesOutAndIsStopped) {
     EXPECT_FALSE(platform.close_printer());
     const pid_t pid = pid_t(std::stol(read("pid")));
     EXPECT_NE(kill(pid, 0), 0); // stopped and reaped
+}
+
+TEST_F(PrinterDeviceTest, KeyTypedWhileThePrinterTakesNothingHandsBackAtOnce) {
+    // No time-out can end the wait within the test: only the key does.
+    platform.set_printer_timeout(600000);
+    use_printer("|echo $$ > '" + path("pid") + "'; exec sleep 600");
+    ASSERT_TRUE(platform.open_printer());
+    for (int i = 0; i < 1000 && read("pid").empty(); ++i) usleep(10000); // the command is up
+    const std::string text = big_text();
+    type("x");
+    const long taken =
+        platform.printer_write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    EXPECT_GE(taken, 0);
+    EXPECT_LT(taken, long(text.size()));
+    uint8_t key = 0;
+    EXPECT_TRUE(platform.console_poll(key));
+    EXPECT_EQ('x', key);
+    // The rest is given up: the command, which took nothing, is stopped.
+    EXPECT_FALSE(platform.close_printer());
+    const pid_t pid = pid_t(std::stol(read("pid")));
+    EXPECT_NE(kill(pid, 0), 0);
 }
 
 TEST_F(PrinterDeviceTest, CommandStillAtWorkAfterItsInputIsLeftToFinish) {
