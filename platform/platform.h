@@ -163,6 +163,10 @@ public:
     // takes none, the keyboard is watched: a key typed (or the session ending, or a stop)
     // returns the count taken so far, for the editor to answer before it sends the rest.
     virtual long printer_write(const uint8_t* bytes, size_t count) = 0;
+    // Waits, with the keyboard watched as printer_write does, until a printer command has read
+    // every byte sent: 1 when it has (or the printer is not a command), 0 when the editor was
+    // called first, -1 when it failed (it read nothing for the time-out).
+    virtual int printer_drain() = 0;
     // Ends the print; false when the printer failed. A printer that was still owed bytes (the
     // editor gave up on them) is stopped.
     virtual bool close_printer() = 0;

@@ -33,8 +33,13 @@ bool printing(const PrintState& p) {
     return !p.printer_failed && !p.print_abandoned;
 }
 
-// Sends what is buffered. While the printer takes nothing the keys typed are answered as at a
-// line end, but at once: ESC ends the print, any other key is dropped.
+// While the printer takes nothing, the keys typed are answered as at a line end, but at once:
+// ESC ends the print, any other key is dropped.
+void answer_key_while_waiting(Editor& ed) {
+    if (const auto key = take_key(ed); key && *key == kEsc) ed.print.print_abandoned = true;
+}
+
+// Sends what is buffered.
 void flush_printer(Editor& ed) {
     PrintState& p = ed.print;
     size_t done = 0;
@@ -45,10 +50,22 @@ void flush_printer(Editor& ed) {
             break;
         }
         done += size_t(n);
-        if (done == p.buffered) break;
-        if (const auto key = take_key(ed); key && *key == kEsc) p.print_abandoned = true;
+        if (done < p.buffered) answer_key_while_waiting(ed);
     }
     p.buffered = 0;
+}
+
+// The end of the print: a printer command is given the time to read what it was sent.
+void drain_printer(Editor& ed) {
+    PrintState& p = ed.print;
+    while (printing(p)) {
+        const int drained = ed.sys.printer_drain();
+        if (drained > 0) return;
+        if (drained < 0)
+            p.printer_failed = true;
+        else
+            answer_key_while_waiting(ed);
+    }
 }
 
 // A printer string: its count of bytes, never more than its slots hold.
@@ -268,6 +285,7 @@ void print_text(Editor& ed) {
     }
 
     flush_printer(ed);
+    drain_printer(ed);
     const bool closed = ed.sys.close_printer();
     if (!p.print_abandoned && (p.printer_failed || !closed) && ed.error == error_none) {
         set_error(ed, error_io);

@@ -165,12 +165,12 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
 }
 
 PosixPlatform::PrinterWait PosixPlatform::wait_watching_keyboard(int fd, short events,
-                                                                 int timeout_ms) {
+                                                                 int timeout_ms, bool keys_call) {
     const int64_t deadline = monotonic_ms() + timeout_ms;
     for (;;) {
         terminal_.drain_wakes();
         settle_keys();
-        if (keys_.ready() || take_hangup() || terminal_.job_control_pending())
+        if ((keys_call && keys_.ready()) || take_hangup() || terminal_.job_control_pending())
             return PrinterWait::editor_called;
         const int64_t now = monotonic_ms();
         if (now >= deadline) return PrinterWait::timed_out;

@@ -50,6 +50,7 @@ class PosixPlatform : public PosixFileServices {
 
     bool open_printer() override;
     long printer_write(const uint8_t* bytes, size_t count) override;
+    int printer_drain() override;
     bool close_printer() override;
     // The printer's time-out: how long the printer may take no bytes, and how long closing waits
     // for a printer command to end, before the printer counts as failed (or is left to finish).
@@ -116,12 +117,12 @@ class PosixPlatform : public PosixFileServices {
     void reap_lingering_printers();
     enum class PrinterWait { ready, editor_called, timed_out };
     // Waits at most `timeout_ms` for `fd` (-1: none) to be ready for `events`, reading the
-    // keyboard meanwhile: editor_called as soon as a key is there, the session is ending or a
-    // stop or continue came.
-    PrinterWait wait_watching_keyboard(int fd, short events, int timeout_ms);
+    // keyboard meanwhile: editor_called as soon as the session is ending, a stop or continue
+    // came, or (when `keys_call`) a key is there.
+    PrinterWait wait_watching_keyboard(int fd, short events, int timeout_ms, bool keys_call);
     enum class CommandEnd { succeeded, failed, running };
-    // Waits for the printer command to end: at most the time-out, and no longer than until
-    // the editor is called (see wait_watching_keyboard); it is then left to finish.
+    // Waits for the printer command, which has read every byte, to end: at most the time-out,
+    // and no longer than until the session ends or a stop comes; it is then left to finish.
     CommandEnd wait_printer_command();
     int printer_fd_ = -1;
     pid_t printer_pid_ = -1; // the printer command's process (group), while it runs

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -145,9 +147,9 @@ long PosixPlatform::printer_write(const uint8_t* bytes, size_t count) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // The time-out counts from the last bytes the printer took, over every call.
             const int64_t left = printer_progress_ms_ + printer_timeout_ms_ - now_ms();
-            const PrinterWait wait = left > 0
-                                         ? wait_watching_keyboard(printer_fd_, POLLOUT, int(left))
-                                         : PrinterWait::timed_out;
+            const PrinterWait wait =
+                left > 0 ? wait_watching_keyboard(printer_fd_, POLLOUT, int(left), true)
+                         : PrinterWait::timed_out;
             if (wait == PrinterWait::ready) continue;
             if (wait == PrinterWait::editor_called) {
                 printer_owed_ = true;
@@ -160,6 +162,29 @@ long PosixPlatform::printer_write(const uint8_t* bytes, size_t count) {
     }
     printer_owed_ = false;
     return long(done);
+}
+
+int PosixPlatform::printer_drain() {
+    if (printer_fd_ < 0 || printer_failed_) return -1;
+    // Only a pipe (a command, or a FIFO's reader) holds bytes its reader has not taken yet.
+    struct stat st {};
+    if (fstat(printer_fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return 1;
+    int last_unread = -1;
+    for (;;) {
+        int unread = 0;
+        if (ioctl(printer_fd_, FIONREAD, &unread) != 0 || unread == 0) return 1;
+        if (last_unread >= 0 && unread < last_unread) printer_progress_ms_ = now_ms();
+        last_unread = unread;
+        const int64_t left = printer_progress_ms_ + printer_timeout_ms_ - now_ms();
+        if (left <= 0) break;
+        const int step = int(std::min<int64_t>(left, kReapPollMs));
+        if (wait_watching_keyboard(-1, 0, step, true) == PrinterWait::editor_called) {
+            printer_owed_ = true;
+            return 0;
+        }
+    }
+    printer_failed_ = true;
+    return -1;
 }
 
 bool PosixPlatform::close_printer() {
@@ -200,7 +225,7 @@ PosixPlatform::CommandEnd PosixPlatform::wait_printer_command() {
         const int64_t left = deadline - now_ms();
         if (left <= 0) return CommandEnd::running;
         const int step = int(std::min<int64_t>(left, kReapPollMs));
-        if (wait_watching_keyboard(-1, 0, step) == PrinterWait::editor_called)
+        if (wait_watching_keyboard(-1, 0, step, false) == PrinterWait::editor_called)
             return CommandEnd::running;
     }
 }

@@ -51,46 +51,50 @@ TEST(PrintE2e, PrinterThatCannotBeOpenedIsAnIoError) {
     quit(s);
 }
 
-// Whether the pipe into process `pid` is full to its last page: a writer that is not answered
-// has to wait. Read through /proc, without taking anything out of the pipe.
-bool input_pipe_full(pid_t pid) {
+// Bytes waiting in the pipe into process `pid` (read through /proc, without taking any).
+int unread_input(pid_t pid) {
     const int fd = open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) return 0;
     int unread = 0;
-    const bool known = ioctl(fd, FIONREAD, &unread) == 0;
-    const int capacity = fcntl(fd, F_GETPIPE_SZ);
+    if (ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
     close(fd);
-    return known && capacity > 0 && unread > capacity - 4096;
+    return unread;
 }
 
+// A printer command that reads nothing: ESC ends the print, whether JEX waits to send more than
+// the pipe holds or for the command to read what it holds. The command is stopped.
 TEST(PrintE2e, EscEndsAPrintThatThePrinterDoesNotTake) {
-    PtySession s;
-    std::string text;
-    for (int i = 0; text.size() < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
-    s.write_file("notes.txt", text);
-    s.set_env("JEX_PRINTER", "|echo $$ > printer.pid; exec sleep 600");
-    s.start_jex({"notes.txt"});
-    ASSERT_TRUE(s.wait_for_row(1, "line 0")) << s.screen();
-    const pid_t jex = s.foreground_group();
+    for (const char* copies : {"*30", ""}) {
+        SCOPED_TRACE(copies);
+        PtySession s;
+        std::string text;
+        for (int i = 0; text.size() < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+        s.write_file("notes.txt", text);
+        s.set_env("JEX_PRINTER", "|echo $$ > printer.pid; exec sleep 600");
+        s.start_jex({"notes.txt"});
+        ASSERT_TRUE(s.wait_for_row(1, "line 0")) << s.screen();
+        const pid_t jex = s.foreground_group();
 
-    s.type(ctrl('K') + "P");
-    ASSERT_TRUE(s.wait_for_text("Print options:")) << s.screen();
-    s.type("*30\r"); // more copies than the pipe holds
-    ASSERT_TRUE(s.wait_for_text("I/O Working")) << s.screen();
-    ASSERT_TRUE(s.wait_until([&] { return s.file_exists("printer.pid"); }));
-    const pid_t printer = pid_t(std::stol(s.read_file("printer.pid")));
-    // JEX waits for the printer, asleep.
-    ASSERT_TRUE(s.wait_until(
-        [&] { return input_pipe_full(printer) && PtySession::process_state(jex) == 'S'; }));
+        s.type(ctrl('K') + "P");
+        ASSERT_TRUE(s.wait_for_text("Print options:")) << s.screen();
+        s.type(std::string(copies) + "\r");
+        ASSERT_TRUE(s.wait_for_text("I/O Working")) << s.screen();
+        ASSERT_TRUE(s.wait_until([&] { return s.file_exists("printer.pid"); }));
+        const pid_t printer = pid_t(std::stol(s.read_file("printer.pid")));
+        // JEX waits for the printer, asleep.
+        ASSERT_TRUE(s.wait_until(
+            [&] { return unread_input(printer) > 0 && PtySession::process_state(jex) == 'S'; }));
 
-    s.type(keys::escape);
-    ASSERT_TRUE(s.wait_until([&] { return s.screen().find("I/O Working") == std::string::npos; }))
-        << s.screen();
-    EXPECT_TRUE(PtySession::wait_process_end(printer));
-    s.type("Z");
-    ASSERT_TRUE(s.wait_for_row(1, "Zine 0")) << s.screen();
-    EXPECT_EQ(std::string::npos, s.screen().find("Error")) << s.screen();
-    quit(s);
+        s.type(keys::escape);
+        ASSERT_TRUE(s.wait_until([&] {
+            return s.screen().find("I/O Working") == std::string::npos;
+        })) << s.screen();
+        EXPECT_TRUE(PtySession::wait_process_end(printer));
+        s.type("Z");
+        ASSERT_TRUE(s.wait_for_row(1, "Zine 0")) << s.screen();
+        EXPECT_EQ(std::string::npos, s.screen().find("Error")) << s.screen();
+        quit(s);
+    }
 }
 
 } // namespace

@@ -221,6 +221,15 @@ long TestPlatform::printer_write(const uint8_t* bytes, size_t count) {
     return long(count);
 }
 
+int TestPlatform::printer_drain() {
+    if (!printer_open) return -1;
+    if (printer_stalled_drains > 0) {
+        --printer_stalled_drains;
+        return 0;
+    }
+    return 1;
+}
+
 bool TestPlatform::close_printer() {
     const bool was_open = printer_open;
     printer_open = false;

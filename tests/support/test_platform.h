@@ -87,6 +87,9 @@ public:
     // Writes that the printer takes nothing of, each returning as a real one does when a key
     // is typed meanwhile; after them, writes fail or go through as printer_fails_writes says.
     int printer_stalled_writes = 0;
+    // Looks at a printer command that has not read everything yet, each returning as when a
+    // key is typed meanwhile.
+    int printer_stalled_drains = 0;
     std::vector<uint8_t> printed;
 
     int shells_run = 0;
@@ -152,6 +155,7 @@ public:
     void pause(int milliseconds) override { paused_ms += milliseconds; }
     bool open_printer() override;
     long printer_write(const uint8_t* bytes, size_t count) override;
+    int printer_drain() override;
     bool close_printer() override;
     bool run_shell() override;
     [[noreturn]] void exit_process(int code) override;

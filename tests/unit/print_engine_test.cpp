@@ -263,18 +263,31 @@ TEST_F(PrintEngineTest, WriteFailureEndsThePrintWithIoError) {
     EXPECT_FALSE(platform().printer_open);
 }
 
-// A printer that takes nothing: the keys typed meanwhile are answered at once. One line longer
+// A printer that takes nothing, in the middle of the print or at its end (a command that has
+// not read what it was sent): the keys typed meanwhile are answered at once. One line longer
 // than the print buffer, so that no line end takes them first.
 TEST_F(PrintEngineTest, EscWhileThePrinterTakesNothingEndsThePrintAtOnce) {
-    platform().printer_stalled_writes = 100;
-    platform().type_empty_poll();
-    platform().type_key(kEsc);
-    const std::string text = "|" + std::string(600, 'x');
-    EXPECT_EQ(print(text, "*3"), "");
-    EXPECT_EQ(ed().error, error_none);                // ended by the user, not failed
-    EXPECT_EQ(platform().printer_stalled_writes, 98); // nothing more is sent after the ESC
-    EXPECT_FALSE(platform().printer_open);
-    EXPECT_EQ(s.marked(), text);
+    struct Case {
+        int stalled_writes, stalled_drains;
+        const char* printed;
+    };
+    const std::string line(600, 'x');
+    const Case cases[] = {{100, 0, ""}, {0, 100, "<I>\nxx"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stalled_writes);
+        platform().printer_stalled_writes = c.stalled_writes;
+        platform().printer_stalled_drains = c.stalled_drains;
+        platform().type_empty_poll();
+        platform().type_key(kEsc);
+        const std::string text = "|" + line;
+        const std::string out = print(text, "*3");
+        EXPECT_EQ(out.substr(0, 6), c.printed);
+        EXPECT_EQ(ed().error, error_none); // ended by the user, not failed
+        // Nothing more is sent, nor waited for, after the ESC.
+        EXPECT_EQ(platform().printer_stalled_writes + platform().printer_stalled_drains, 98);
+        EXPECT_FALSE(platform().printer_open);
+        EXPECT_EQ(s.marked(), text);
+    }
 }
 
 TEST_F(PrintEngineTest, KeysTypedDuringAFailingPrintDoNotAnswerItsError) {

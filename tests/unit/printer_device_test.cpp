@@ -131,25 +131,50 @@ TEST_F(PrinterDeviceTest, CommandThatStopsReadingTimesOutAndIsStopped) {
     EXPECT_NE(kill(pid, 0), 0); // stopped and reaped
 }
 
+// A command that reads nothing, sent more than a pipe holds (the write waits) or less (the wait
+// for it to read, at the end): a key typed hands control back to the editor at once.
 TEST_F(PrinterDeviceTest, KeyTypedWhileThePrinterTakesNothingHandsBackAtOnce) {
     // No time-out can end the wait within the test: only the key does.
     platform.set_printer_timeout(600000);
-    use_printer("|echo $$ > '" + path("pid") + "'; exec sleep 600");
+    for (const std::string& text : {big_text(), std::string("abc")}) {
+        SCOPED_TRACE(text.size());
+        use_printer("|echo $$ > '" + path("pid") + "'; exec sleep 600");
+        std::filesystem::remove(path("pid"));
+        ASSERT_TRUE(platform.open_printer());
+        for (int i = 0; i < 1000 && read("pid").empty(); ++i) usleep(10000); // the command is up
+        type("x");
+        const long taken =
+            platform.printer_write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        EXPECT_GE(taken, 0);
+        if (taken == long(text.size())) { // all in the pipe: the wait is for the command
+            EXPECT_EQ(platform.printer_drain(), 0);
+        }
+        EXPECT_LT(taken, long(big_text().size()));
+        uint8_t key = 0;
+        EXPECT_TRUE(platform.console_poll(key));
+        EXPECT_EQ('x', key);
+        // The rest is given up: the command, which took nothing, is stopped.
+        EXPECT_FALSE(platform.close_printer());
+        const pid_t pid = pid_t(std::stol(read("pid")));
+        EXPECT_NE(kill(pid, 0), 0);
+    }
+}
+
+TEST_F(PrinterDeviceTest, CommandThatReadsNothingFailsAtTheEndAndIsStopped) {
+    use_printer("|echo $$ > '" + path("pid") + "'; exec sleep 60");
     ASSERT_TRUE(platform.open_printer());
-    for (int i = 0; i < 1000 && read("pid").empty(); ++i) usleep(10000); // the command is up
-    const std::string text = big_text();
-    type("x");
-    const long taken =
-        platform.printer_write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    EXPECT_GE(taken, 0);
-    EXPECT_LT(taken, long(text.size()));
-    uint8_t key = 0;
-    EXPECT_TRUE(platform.console_poll(key));
-    EXPECT_EQ('x', key);
-    // The rest is given up: the command, which took nothing, is stopped.
+    for (int i = 0; i < 1000 && read("pid").empty(); ++i) usleep(10000);
+    EXPECT_TRUE(write("abc")); // the pipe takes it
+    EXPECT_EQ(platform.printer_drain(), -1);
     EXPECT_FALSE(platform.close_printer());
     const pid_t pid = pid_t(std::stol(read("pid")));
     EXPECT_NE(kill(pid, 0), 0);
+    // A file, and a command that reads, are drained at once.
+    use_printer(path("out.prn"));
+    ASSERT_TRUE(platform.open_printer());
+    EXPECT_TRUE(write("abc"));
+    EXPECT_EQ(platform.printer_drain(), 1);
+    EXPECT_TRUE(platform.close_printer());
 }
 
 TEST_F(PrinterDeviceTest, CommandStillAtWorkAfterItsInputIsLeftToFinish) {
