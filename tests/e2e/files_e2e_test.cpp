@@ -127,33 +127,43 @@ TEST(FilesE2e, ReadingInAPipeOrATerminalIsRefused) {
 }
 
 // A file size limit (ulimit -f) makes the save fail as an I/O error instead of ending the
-// editor: the text stays in the editor, the file as it was, and no partial file is left.
+// editor: the text stays in the editor, the file as it was, and no partial file is left. A file
+// with a second link is rewritten in place, so that the failure happens in the file itself.
 TEST(FilesE2e, ASaveBeyondTheFileSizeLimitIsAnIoError) {
-    PtySession s;
-    std::string text;
-    for (int i = 0; text.size() < 39000; ++i) text += "line " + std::to_string(i) + "\n";
-    s.write_file("big.txt", text);
-    s.start("/bin/bash", {"-c", "ulimit -f 16; exec " JEX_BINARY " big.txt"});
-    ASSERT_TRUE(s.wait_for_row(1, "line 0")) << s.screen();
-    s.type("X");
-    s.type(ctrl('K') + "S");
-    ASSERT_TRUE(s.wait_for_text("I/O Error")) << s.screen();
-    EXPECT_TRUE(s.running());
-    EXPECT_EQ(text, s.read_file("big.txt"));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(s.directory()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::vector<std::string>{"big.txt"}, names);
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "single");
+        PtySession s;
+        std::string text;
+        for (int i = 0; text.size() < 39000; ++i) text += "line " + std::to_string(i) + "\n";
+        s.write_file("big.txt", text);
+        std::vector<std::string> files{"big.txt"};
+        if (linked) {
+            ASSERT_EQ(0, link(s.path("big.txt").c_str(), s.path("link.txt").c_str()));
+            files.push_back("link.txt");
+        }
+        s.start("/bin/bash", {"-c", "ulimit -f 16; exec " JEX_BINARY " big.txt"});
+        ASSERT_TRUE(s.wait_for_row(1, "line 0")) << s.screen();
+        s.type("X");
+        s.type(ctrl('K') + "S");
+        ASSERT_TRUE(s.wait_for_text("I/O Error")) << s.screen();
+        EXPECT_TRUE(s.running());
+        EXPECT_EQ(text, s.read_file("big.txt"));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(s.directory()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(files, names);
 
-    s.type(" ");
-    ASSERT_TRUE(s.wait_for_row(1, "Xine 0")) << s.screen();
-    s.type(ctrl('K') + "Q");
-    ASSERT_TRUE(s.wait_for_text("Abandon edit?")) << s.screen();
-    s.type("Y");
-    const ExitStatus st = s.wait_exit();
-    ASSERT_TRUE(st.ended) << s.screen();
-    EXPECT_EQ(0, st.code);
-    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+        s.type(" ");
+        ASSERT_TRUE(s.wait_for_row(1, "Xine 0")) << s.screen();
+        s.type(ctrl('K') + "Q");
+        ASSERT_TRUE(s.wait_for_text("Abandon edit?")) << s.screen();
+        s.type("Y");
+        const ExitStatus st = s.wait_exit();
+        ASSERT_TRUE(st.ended) << s.screen();
+        EXPECT_EQ(0, st.code);
+        EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+    }
 }
 
 TEST(FilesE2e, DirectoryListingShowsControlCodesAsHighlightedLetters) {
