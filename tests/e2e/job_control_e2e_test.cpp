@@ -47,49 +47,50 @@ void expect_raw(const PtySession& s) {
     EXPECT_EQ(0u, s.mode().c_lflag & (ECHO | ICANON | ISIG));
 }
 
-TEST(JobControlE2e, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
-    for (const Device& device : kDevices) {
-        SCOPED_TRACE(device.name);
-        PtySession s;
-        s.write_file("notes.txt", "hello\n");
-        start_outer_shell(s);
-        const termios shell_mode = s.mode();
-        s.type(jex_for(s, device.ibm) + " notes.txt\r");
-        ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
-        const pid_t jex = s.foreground_group();
-        s.type("A");
-        ASSERT_TRUE(s.wait_for_row(1, "Aello")) << s.screen();
+// Each test of this suite runs once on each display device.
+class JobControlOnEachDevice : public testing::TestWithParam<Device> {};
 
-        kill(jex, SIGTSTP);
-        ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
-        EXPECT_EQ('T', process_state(jex));
-        EXPECT_FALSE(s.alternate_screen());
-        EXPECT_TRUE(PtySession::same_mode(shell_mode, s.mode()));
+TEST_P(JobControlOnEachDevice, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+    const Device& device = GetParam();
+    PtySession s;
+    s.write_file("notes.txt", "hello\n");
+    start_outer_shell(s);
+    const termios shell_mode = s.mode();
+    s.type(jex_for(s, device.ibm) + " notes.txt\r");
+    ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+    const pid_t jex = s.foreground_group();
+    s.type("A");
+    ASSERT_TRUE(s.wait_for_row(1, "Aello")) << s.screen();
 
-        // What follows "fg" was typed at the shell's prompt, before JEX had the terminal again.
-        s.type("fg\rQQQ");
-        ASSERT_TRUE(shows_editor_again(s, "Aello")) << s.screen();
-        EXPECT_EQ(device.ibm, s.alternate_screen());
-        expect_raw(s);
-        s.type("B");
-        ASSERT_TRUE(s.wait_for_row(1, "ABllo")) << s.screen();
+    kill(jex, SIGTSTP);
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
+    EXPECT_EQ('T', process_state(jex));
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_TRUE(PtySession::same_mode(shell_mode, s.mode()));
 
-        // A stop that gives no warning: the shell has had the terminal, in its own mode.
-        kill(jex, SIGSTOP);
-        ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
-        s.type("fg\r");
-        ASSERT_TRUE(shows_editor_again(s, "ABllo")) << s.screen();
-        expect_raw(s);
+    // What follows "fg" was typed at the shell's prompt, before JEX had the terminal again.
+    s.type("fg\rQQQ");
+    ASSERT_TRUE(shows_editor_again(s, "Aello")) << s.screen();
+    EXPECT_EQ(device.ibm, s.alternate_screen());
+    expect_raw(s);
+    s.type("B");
+    ASSERT_TRUE(s.wait_for_row(1, "ABllo")) << s.screen();
 
-        s.type(ctrl('K') + "X");
-        ASSERT_TRUE(PtySession::wait_process_end(jex)) << s.screen();
-        s.wait_quiet(); // what it wrote last
-        EXPECT_EQ("ABllo\n", s.read_file("notes.txt"));
-        EXPECT_TRUE(PtySession::same_mode(shell_mode, s.mode()));
-        EXPECT_FALSE(s.alternate_screen());
-        s.type("exit\r");
-        EXPECT_TRUE(s.wait_exit().ended) << s.screen();
-    }
+    // A stop that gives no warning: the shell has had the terminal, in its own mode.
+    kill(jex, SIGSTOP);
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
+    s.type("fg\r");
+    ASSERT_TRUE(shows_editor_again(s, "ABllo")) << s.screen();
+    expect_raw(s);
+
+    s.type(ctrl('K') + "X");
+    ASSERT_TRUE(PtySession::wait_process_end(jex)) << s.screen();
+    s.wait_quiet(); // what it wrote last
+    EXPECT_EQ("ABllo\n", s.read_file("notes.txt"));
+    EXPECT_TRUE(PtySession::same_mode(shell_mode, s.mode()));
+    EXPECT_FALSE(s.alternate_screen());
+    s.type("exit\r");
+    EXPECT_TRUE(s.wait_exit().ended) << s.screen();
 }
 
 // The shell that Alt-S runs stops (`suspend`): JEX stops with it, and both go on after "fg".
@@ -161,6 +162,8 @@ TEST(JobControlE2e, AShellThatStopsNeverHangsAnEditorThatCannotStop) {
     EXPECT_EQ(0, st.code);
     EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, JobControlOnEachDevice, testing::ValuesIn(kDevices), device_name);
 
 } // namespace
 } // namespace jex::e2e
