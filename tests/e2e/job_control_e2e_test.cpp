@@ -141,6 +141,32 @@ TEST(JobControlE2e, AStoppedShellStopsTheEditorAndBothGoOn) {
     EXPECT_TRUE(s.wait_exit().ended) << s.screen();
 }
 
+// The session ends while JEX and its shell are stopped: the shell that started JEX passes the
+// hangup on and continues it, and JEX saves its text and ends, and its shell with it.
+TEST(JobControlE2e, AHangupWhileStoppedWithTheShellSavesTheText) {
+    PtySession s;
+    s.write_file("notes.txt", "hello\n");
+    use_inner_shell(s);
+    start_outer_shell(s);
+    s.type(std::string(JEX_BINARY) + " notes.txt\r");
+    ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
+    const pid_t jex = s.foreground_group();
+    s.type("A");
+    ASSERT_TRUE(s.wait_for_row(1, "Aello")) << s.screen();
+    s.alt('s');
+    ASSERT_TRUE(s.wait_for_text("inner$")) << s.screen();
+    const pid_t inner = s.foreground_group();
+    s.type("suspend\r");
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
+
+    s.send_signal(SIGHUP); // to the outer shell, as when the terminal window is closed
+    EXPECT_TRUE(s.wait_exit().ended) << s.screen();
+    ASSERT_TRUE(PtySession::wait_process_end(jex));
+    EXPECT_TRUE(PtySession::wait_process_end(inner));
+    EXPECT_EQ("Aello\n", s.read_file("notes.txt.SAV"));
+    EXPECT_EQ("hello\n", s.read_file("notes.txt"));
+}
+
 // Where no shell could continue it (JEX leads the terminal's session), JEX is not stopped: a
 // shell of its own that stops is continued at once instead of being waited for without end.
 TEST(JobControlE2e, AShellThatStopsNeverHangsAnEditorThatCannotStop) {

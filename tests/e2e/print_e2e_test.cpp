@@ -70,7 +70,7 @@ TEST(PrintE2e, EscEndsAPrintThatThePrinterDoesNotTake) {
         std::string text;
         for (int i = 0; text.size() < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
         s.write_file("notes.txt", text);
-        s.set_env("JEX_PRINTER", "|echo $$ > printer.pid; exec sleep 600");
+        s.set_env("JEX_PRINTER", "|echo $$ > printer.pid; exec sleep 120");
         s.start_jex({"notes.txt"});
         ASSERT_TRUE(s.wait_for_row(1, "line 0")) << s.screen();
         const pid_t jex = s.foreground_group();
@@ -79,7 +79,8 @@ TEST(PrintE2e, EscEndsAPrintThatThePrinterDoesNotTake) {
         ASSERT_TRUE(s.wait_for_text("Print options:")) << s.screen();
         s.type(std::string(copies) + "\r");
         ASSERT_TRUE(s.wait_for_text("I/O Working")) << s.screen();
-        ASSERT_TRUE(s.wait_until([&] { return s.file_exists("printer.pid"); }));
+        ASSERT_TRUE(s.wait_until(
+            [&] { return s.file_exists("printer.pid") && !s.read_file("printer.pid").empty(); }));
         const pid_t printer = pid_t(std::stol(s.read_file("printer.pid")));
         // JEX waits for the printer, asleep.
         ASSERT_TRUE(s.wait_until(

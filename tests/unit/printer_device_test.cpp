@@ -138,7 +138,7 @@ TEST_F(PrinterDeviceTest, KeyTypedWhileThePrinterTakesNothingHandsBackAtOnce) {
     platform.set_printer_timeout(600000);
     for (const std::string& text : {big_text(), std::string("abc")}) {
         SCOPED_TRACE(text.size());
-        use_printer("|echo $$ > '" + path("pid") + "'; exec sleep 600");
+        use_printer("|echo $$ > '" + path("pid") + "'; exec sleep 120");
         std::filesystem::remove(path("pid"));
         ASSERT_TRUE(platform.open_printer());
         for (int i = 0; i < 1000 && read("pid").empty(); ++i) usleep(10000); // the command is up
