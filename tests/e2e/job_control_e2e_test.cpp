@@ -36,15 +36,26 @@ std::string jex_for(PtySession& s, bool ibm) {
                : s.patched_jex([](SettingsImage& image) { image.config.ibm_pc = kNo; });
 }
 
-// The editor shows its text again, drawn anew: nothing the shell wrote is left on the screen.
+bool is_raw(const PtySession& s) {
+    return (s.mode().c_lflag & (ECHO | ICANON | ISIG)) == 0;
+}
+
+// JEX has the terminal again, in raw mode, and shows its text drawn anew: nothing the shell
+// wrote is left on the screen.
 bool shows_editor_again(PtySession& s, const std::string& text) {
     return s.wait_until([&] {
-        return s.screen().find("Stopped") == std::string::npos && s.row(1).find(text) == 0;
+        return is_raw(s) && s.screen().find("Stopped") == std::string::npos &&
+               s.row(1).find(text) == 0;
     });
 }
 
-void expect_raw(const PtySession& s) {
-    EXPECT_EQ(0u, s.mode().c_lflag & (ECHO | ICANON | ISIG));
+// JEX is stopped, and the shell that started it has the terminal again and waits at its prompt
+// (written over what the row held, which may be left behind it).
+bool stopped_at_the_shell(PtySession& s, pid_t jex) {
+    return s.wait_until([&] {
+        return process_state(jex) == 'T' && s.foreground_group() != jex &&
+               s.row(s.cursor().row).rfind("outer$", 0) == 0;
+    });
 }
 
 // Each test of this suite runs once on each display device.
@@ -63,7 +74,7 @@ TEST_P(JobControlOnEachDevice, AStopGivesTheTerminalBackAndAContinueTakesItAgain
     ASSERT_TRUE(s.wait_for_row(1, "Aello")) << s.screen();
 
     kill(jex, SIGTSTP);
-    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
+    ASSERT_TRUE(stopped_at_the_shell(s, jex)) << s.screen();
     EXPECT_EQ('T', process_state(jex));
     EXPECT_FALSE(s.alternate_screen());
     EXPECT_TRUE(PtySession::same_mode(shell_mode, s.mode()));
@@ -72,16 +83,26 @@ TEST_P(JobControlOnEachDevice, AStopGivesTheTerminalBackAndAContinueTakesItAgain
     s.type("fg\rQQQ");
     ASSERT_TRUE(shows_editor_again(s, "Aello")) << s.screen();
     EXPECT_EQ(device.ibm, s.alternate_screen());
-    expect_raw(s);
     s.type("B");
     ASSERT_TRUE(s.wait_for_row(1, "ABllo")) << s.screen();
 
     // A stop that gives no warning: the shell has had the terminal, in its own mode.
     kill(jex, SIGSTOP);
-    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.screen();
+    ASSERT_TRUE(stopped_at_the_shell(s, jex)) << s.screen();
     s.type("fg\r");
     ASSERT_TRUE(shows_editor_again(s, "ABllo")) << s.screen();
-    expect_raw(s);
+
+    // Continued in the background, JEX waits, stopped by the system, until it has the
+    // terminal: it takes nothing of it before "fg".
+    kill(jex, SIGTSTP);
+    ASSERT_TRUE(stopped_at_the_shell(s, jex)) << s.screen();
+    s.type("bg\r");
+    ASSERT_TRUE(s.wait_for_text("&")) << s.screen();
+    ASSERT_TRUE(stopped_at_the_shell(s, jex)) << s.screen();
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_TRUE(PtySession::same_mode(shell_mode, s.mode()));
+    s.type("fg\r");
+    ASSERT_TRUE(shows_editor_again(s, "ABllo")) << s.screen();
 
     s.type(ctrl('K') + "X");
     ASSERT_TRUE(PtySession::wait_process_end(jex)) << s.screen();
