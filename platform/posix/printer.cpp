@@ -177,10 +177,12 @@ int PosixPlatform::printer_drain() {
         last_unread = unread;
         const int64_t left = printer_progress_ms_ + printer_timeout_ms_ - now_ms();
         if (left <= 0) break;
+        // Asked for no event, the pipe still reports that its reader is gone.
         const int step = int(std::min<int64_t>(left, kReapPollMs));
-        if (wait_watching_keyboard(-1, 0, step, true) == PrinterWait::editor_called) {
-            printer_owed_ = true;
-            return 0;
+        switch (wait_watching_keyboard(printer_fd_, 0, step, true)) {
+        case PrinterWait::ready: return 1; // how the command ended tells the rest
+        case PrinterWait::editor_called: printer_owed_ = true; return 0;
+        case PrinterWait::timed_out: break;
         }
     }
     printer_failed_ = true;

@@ -53,10 +53,11 @@ class PrinterDeviceTest : public ::testing::Test {
         return platform.printer_write(reinterpret_cast<const uint8_t*>(bytes.data()),
                                       bytes.size()) == long(bytes.size());
     }
-    // One print: open, write, close; false when any step failed.
+    // One print as the editor makes it: open, write, wait for the printer to take it all,
+    // close; false when any step failed.
     bool print(const std::string& bytes) {
         if (!platform.open_printer()) return false;
-        const bool written = write(bytes);
+        const bool written = write(bytes) && platform.printer_drain() > 0;
         return platform.close_printer() && written;
     }
 
@@ -104,11 +105,15 @@ TEST_F(PrinterDeviceTest, CommandReceivesTheBytes) {
 
 TEST_F(PrinterDeviceTest, CommandThatFailsIsAnError) {
     // The shell starts, but the command cannot, or it ends with a failure status.
-    for (const char* command : {"|/no/such/program", "|cat >/dev/null; exit 3"}) {
+    for (const char* command : {"|/no/such/program", "|cat >/dev/null; exit 3", "|exit 3"}) {
         SCOPED_TRACE(command);
         use_printer(command);
         EXPECT_FALSE(print("abc"));
     }
+    // A command that ends without reading is judged by its status, at once.
+    platform.set_printer_timeout(600000);
+    use_printer("|exit 0");
+    EXPECT_TRUE(print("abc"));
 }
 
 TEST_F(PrinterDeviceTest, CommandThatExitsEarlyFailsTheWrite) {
