@@ -114,6 +114,30 @@ TEST_P(JobControlOnEachDevice, AStopGivesTheTerminalBackAndAContinueTakesItAgain
     EXPECT_TRUE(s.wait_exit().ended) << s.screen();
 }
 
+// The terminal changes its size while JEX is stopped: it takes the new size when continued.
+TEST(JobControlE2e, AContinueTakesTheTerminalsNewSize) {
+    PtySession s;
+    std::string text;
+    for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+    s.write_file("long.txt", text);
+    start_outer_shell(s);
+    s.type(std::string(JEX_BINARY) + " long.txt\r");
+    ASSERT_TRUE(s.wait_for_row(24, "line 24")) << s.screen();
+    const pid_t jex = s.foreground_group();
+    kill(jex, SIGTSTP);
+    ASSERT_TRUE(stopped_at_the_shell(s, jex)) << s.screen();
+    s.resize(90, 40);
+    s.type("fg\r");
+    ASSERT_TRUE(s.wait_for_row(39, "line 39")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(1, "line 1<")) << s.screen();
+    s.type(ctrl('K') + "Q");
+    ASSERT_TRUE(s.wait_for_text("Abandon edit?")) << s.screen();
+    s.type("Y");
+    ASSERT_TRUE(PtySession::wait_process_end(jex)) << s.screen();
+    s.type("exit\r");
+    EXPECT_TRUE(s.wait_exit().ended) << s.screen();
+}
+
 // The shell that Alt-S runs stops (`suspend`): JEX stops with it, and both go on after "fg".
 // A program in that shell that leaves the terminal raw does not change the mode JEX restores.
 TEST(JobControlE2e, AStoppedShellStopsTheEditorAndBothGoOn) {
