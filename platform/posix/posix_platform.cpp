@@ -136,22 +136,22 @@ void PosixPlatform::stop_for_job_control() {
 
 void PosixPlatform::take_terminal_again() {
     if (!editor_mode_) return;
+    const bool ibm = ibm_active_;
+    // Raw mode first: in the background this waits, stopped by the system, until JEX has the
+    // terminal, so that nothing is sent to it before. Then the terminal is given up and taken
+    // again the one way it always is.
     terminal_.enter_again();
-    resume_editing(ibm_active_);
+    leave_editor_mode();
+    resume_editing(ibm);
 }
 
 void PosixPlatform::resume_editing(bool ibm) {
-    if (!editor_mode_) {
-        enter_editor_mode(ibm);
-    } else if (ibm) {
-        uint8_t columns = 0, rows = 0;
-        terminal_.window_size(columns, rows);
-        display_.start(columns, rows); // the alternate screen again, cleared
-        terminal_.set_exit_bytes(screen_exit_bytes(display_.terminal_caps()));
-    }
+    enter_editor_mode(ibm);
     // Keys typed while another program had the terminal were that program's.
     terminal_.discard_input();
     resize_pending_ = true;
+    // A continue that came meanwhile (the wait for the terminal in the background) is answered.
+    terminal_.take_continued();
 }
 
 void PosixPlatform::exit_process(int code) {
