@@ -92,9 +92,9 @@ public:
     virtual bool wait_for_input(int timeout_ms) = 0;
     // The terminal changed its size since the last call (SIGWINCH).
     virtual bool take_resize() = 0;
-    // The session is ending under the editor: SIGHUP or SIGTERM arrived, or the terminal is
-    // gone (its input ended). Once true it stays true; waits then return at once, so that the
-    // editor can save what it holds and end.
+    // The session is ending under the editor: SIGHUP, SIGTERM or another signal that ends a
+    // process arrived, or the terminal is gone (its input ended). Once true it stays true;
+    // waits then return at once, so that the editor can save what it holds and end.
     virtual bool take_hangup() = 0;
 
     // Console output (06h): terminal bytes and the bell.

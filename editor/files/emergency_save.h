@@ -1,5 +1,5 @@
-// No lost work when the session ends under the editor: SIGHUP or SIGTERM, or a terminal that
-// went away.
+// No lost work when the session ends under the editor: SIGHUP, SIGTERM or another signal that
+// ends a process, or a terminal that went away.
 #pragma once
 
 #include <string>

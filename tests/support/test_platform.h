@@ -67,7 +67,7 @@ public:
     int flushes = 0;
     bool editor_mode = false;
     bool resized = false;
-    bool hangup = false; // SIGHUP or SIGTERM came, or the terminal went away
+    bool hangup = false; // a signal that ends the session came, or the terminal went away
     int hangup_at_poll = -1; // the console poll (counted from 1) at which hangup comes
     int polls = 0;
     int keys_taken = 0;
