@@ -95,6 +95,7 @@ public:
     int shells_run = 0;
     bool shell_starts = true;
     std::function<void()> during_shell; // what happens while the shell runs
+    int editor_mode_entries = 0;        // calls of enter_editor_mode
 
     std::string directory;  // the temporary directory, the current one while the test runs
 
@@ -125,7 +126,10 @@ public:
     void set_cursor_type(uint8_t start_line, uint8_t end_line) override;
     bool load_8x8_font() override;
     void flush_display() override { ++flushes; }
-    void enter_editor_mode(bool) override { editor_mode = true; }
+    void enter_editor_mode(bool) override {
+        editor_mode = true;
+        ++editor_mode_entries;
+    }
     void leave_editor_mode() override { editor_mode = false; }
     TextMemory allocate_text(uint32_t wanted) override;
 

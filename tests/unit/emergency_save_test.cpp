@@ -223,6 +223,21 @@ TEST(EmergencySave, AFileThatCannotBeWrittenWholeIsRemovedAndTheTextGoesElsewher
     EXPECT_EQ(run.platform.read_file("sub/notes.txt"), "some text\n");
 }
 
+TEST(EmergencySave, ASessionThatEndsDuringTheShellEndsWithoutTakingTheTerminalAgain) {
+    EditorRun run;
+    run.platform.write_file("notes.txt", "text\n");
+    run.platform.type("N");
+    run.start("notes.txt");
+    const int entries = run.platform.editor_mode_entries;
+    run.platform.during_shell = [&] { run.platform.hangup = true; };
+    run.platform.type("\x9f"); // Alt-S
+    run.resume();
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.platform.shells_run, 1);
+    EXPECT_EQ(run.platform.read_file("notes.txt.SAV"), "Next\n");
+    EXPECT_EQ(run.platform.editor_mode_entries, entries);
+}
+
 TEST(EmergencySave, ALongReplaceEndsAtItsNextPoll) {
     EditorRun run;
     std::string file;

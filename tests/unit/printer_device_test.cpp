@@ -110,10 +110,15 @@ TEST_F(PrinterDeviceTest, CommandThatFailsIsAnError) {
         use_printer(command);
         EXPECT_FALSE(print("abc"));
     }
-    // A command that ends without reading is judged by its status, at once.
+    // A command that ends without reading what it was sent is judged by its status, at once:
+    // this one waits for the bytes to be in its pipe, then succeeds.
     platform.set_printer_timeout(600000);
-    use_printer("|exit 0");
-    EXPECT_TRUE(print("abc"));
+    use_printer("|while [ ! -e '" + path("go") + "' ]; do sleep 0.01; done; exit 0");
+    ASSERT_TRUE(platform.open_printer());
+    EXPECT_TRUE(write("abc"));
+    std::ofstream(path("go")) << "";
+    EXPECT_EQ(platform.printer_drain(), 1);
+    EXPECT_TRUE(platform.close_printer());
 }
 
 TEST_F(PrinterDeviceTest, CommandThatExitsEarlyFailsTheWrite) {
