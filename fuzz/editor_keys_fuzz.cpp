@@ -4,6 +4,7 @@
 // editor are left out, the files stay in the platform's own directory, and the printer keeps
 // nothing.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((shape & 0x40) != 0) options.macro_area = in.bytes(1024);
     const std::string text = in.bytes(in.number(4095));
 
+    // The user rests after every key, until the editor waits (and the idle refresh has come);
+    // or, with the top bit of the shape, a rhythm byte before every four keys says after which
+    // of them a short rest comes, the others typed ahead of the screen.
+    const bool rhythm = (shape & 0x80) != 0;
+    options.rests_outlast_timeouts = !rhythm;
+    options.screen_oracle = std::getenv("JEX_SCREEN_ORACLE") != nullptr;
     jex::fuzz::KeyFilter filter(false, true);
     std::vector<uint8_t> keys;
-    while (!in.empty() && keys.size() < kMaxKeys)
+    uint8_t rests = 0xFF;
+    for (size_t typed = 0; !in.empty() && typed < kMaxKeys; ++typed) {
+        if (rhythm && typed % 4 == 0) rests = in.byte();
         keys.push_back(filter.pass(jex::fuzz::key_of_byte(in.byte())));
+        if ((rests >> (typed % 4) * 2 & 3) != 0) keys.push_back(jex::fuzz::kRestKey);
+    }
 
     jex::fuzz::EditorDriver driver(options, text);
     driver.run(keys);

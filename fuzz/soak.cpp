@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
     DriverOptions options;
     options.insert = true;
     options.full_check_every = 64;
+    options.screen_oracle = std::getenv("JEX_SCREEN_ORACLE") != nullptr;
     EditorDriver driver(options, document(seed));
     KeyGenerator generator(seed);
     long typed = 0;

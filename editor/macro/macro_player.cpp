@@ -4,6 +4,7 @@
 
 #include "editor/core/keyboard.h"
 #include "editor/macro/output_switches.h"
+#include "editor/screen/screen_update.h"
 #include "editor/screen/window.h"
 
 namespace jex {
@@ -73,8 +74,12 @@ void end_playback(Editor& ed, uint8_t key) {
     ed.macro.macro_playing = false;
     // A ^V still to run will toggle once more: count it in now.
     const bool insert_after_key = key == kInsertToggleKey ? !insert_on(ed) : insert_on(ed);
-    if (insert_after_key != (ed.macro.insert_at_start != kNo)) toggle_insert(ed);
+    const bool toggled = insert_after_key != (ed.macro.insert_at_start != kNo);
+    if (toggled) toggle_insert(ed);
     quiet_off(ed);
+    // The INS flag was written after the cursor was placed for the key that follows, which
+    // may echo a character at the output position: it goes back to the cursor.
+    if (toggled) place_cursor(ed);
 }
 
 } // namespace jex

@@ -195,6 +195,14 @@ void draw_pending_line(Editor& ed) {
     draw_cursor_line(ed);
 }
 
+void draw_line_left_behind(Editor& ed) {
+    RedrawState& r = ed.redraw;
+    if (!r.line_redraw_pending && r.redraw_level != redraw_line) return;
+    r.line_redraw_pending = false;
+    r.redraw_level = redraw_none;
+    draw_cursor_line(ed);
+}
+
 void draw_cursor_line(Editor& ed) {
     draw_window_rows(ed, ed.active.cursor_row, ed.active.cursor_row);
 }

@@ -87,7 +87,7 @@ MoveResult cursor_right(Editor& ed) {
     const uint8_t next = peek_after(ed);
     if (next != kCR && f.cursor_screen_col == ed.cfg.screen_columns) request_shift_refresh(ed);
     if (next == kCR) {
-        draw_pending_line(ed);
+        draw_line_left_behind(ed);
         if (f.cursor_row >= ed.cfg.screen_lines) scroll_window_up(ed);
     }
     // Of a packed byte only the character passes: its space stays after the cursor.
@@ -137,7 +137,7 @@ int go_to_column(Editor& ed, uint8_t target) {
 // Vertical moves.
 
 void cursor_up(Editor& ed) {
-    draw_pending_line(ed);
+    draw_line_left_behind(ed);
     const LineStartResult above = find_line_start_back(ed, 2);
     if (!above.exact()) return;
     FileState& f = ed.active;
@@ -148,7 +148,7 @@ void cursor_up(Editor& ed) {
 }
 
 void cursor_down(Editor& ed) {
-    draw_pending_line(ed);
+    draw_line_left_behind(ed);
     FileState& f = ed.active;
     const LineStartResult below = find_line_start_forward(ed, 1);
     uint16_t target;

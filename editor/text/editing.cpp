@@ -68,7 +68,10 @@ bool new_line_inserted(Editor& ed) {
     if (!insert_before(ed, kCR)) return false;
     if (f.cursor_row >= ed.cfg.screen_lines) {
         scroll_window_up(ed);
-        if (peek_after(ed) != kCR) request_redraw(ed, redraw_rest);
+        // The scroll moved the line as it was drawn: redrawn, unless it lost nothing to the
+        // new line and kept its end. A line end put at the end of the text gives the line a
+        // hard return, and its mark, that the text's last line does not show.
+        if (peek_after(ed) != kCR || count_after(ed) == 0) request_redraw(ed, redraw_rest);
     } else {
         request_redraw(ed, redraw_rest);
     }
@@ -96,8 +99,10 @@ void cr_once(Editor& ed) {
         new_line(ed);
         return;
     }
-    if (ed.active.horizontal_shift != 0) request_shift_refresh(ed);
+    // The shift goes back for the line the cursor comes to.
+    const bool shifted = ed.active.horizontal_shift != 0;
     cursor_right(ed);
+    if (shifted) request_shift_refresh(ed);
 }
 
 // Word deletion, its last phase: the blanks and punctuation after the word.

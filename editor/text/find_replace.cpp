@@ -127,6 +127,10 @@ bool change_match(Editor& ed) {
     uint16_t inserted = 0;
     for (int i = 0; i < fs.change_length; ++i, ++inserted)
         if (!insert_before(ed, fs.change_string[i])) break; // error 1 is set
+    // Each line end put in takes the cursor a line down, and a row down the window, as the
+    // line-end insertion does; the window keeps the lines above it in view.
+    for (int i = 0; i < inserted; ++i)
+        if (fs.change_string[i] == kCR) row_down(ed);
     screen_col_last(ed);
     // An insertion that had to pack spaces moved the text before the cursor, and with it the
     // offset the new line ends are counted from: count them all afresh then.

@@ -1,5 +1,6 @@
 #include "fuzz/support/editor_driver.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "editor/core/command_loop.h"
@@ -45,6 +46,7 @@ std::string sample_paste(long n) {
 } // namespace
 
 bool SandboxPlatform::console_poll(uint8_t& byte) {
+    if (keys_held) return false;
     if (on_poll) on_poll();
     if (script.empty() && refill) refill();
     if (script.empty() && --polls_left_after_script < 0) throw test::ScriptFinished{};
@@ -122,6 +124,14 @@ EditorDriver::EditorDriver(const DriverOptions& options, const std::string& text
     } catch (const test::ProcessExited&) {
         ended_ = true;
     }
+    platform.rests_outlast_timeouts = options.rests_outlast_timeouts;
+    if (options.screen_oracle && !ended_) {
+        oracle_ = std::make_unique<test::ScreenOracle>(*editor_, platform);
+        oracle_->on_drift = [](const std::string& report) {
+            std::fprintf(stderr, "%s", report.c_str());
+            fail("the screen agrees with a full redraw");
+        };
+    }
 }
 
 void EditorDriver::check_between_commands() {
@@ -135,6 +145,8 @@ void EditorDriver::run(const std::vector<uint8_t>& keys) {
     for (const uint8_t key : keys) {
         if (key == kPasteKey)
             platform.paste(sample_paste(pastes_++));
+        else if (key == kRestKey)
+            platform.type_rest();
         else
             platform.type_key(key);
     }
@@ -153,10 +165,14 @@ void EditorDriver::run(const std::function<bool(std::vector<uint8_t>&)>& more) {
                 platform.paste(sample_paste(pastes_++));
             else
                 platform.type_key(k);
+            if (options_.rest_after_keys) platform.type_rest();
         }
         return !keys.empty();
     };
+    // A rest ends when the editor waits; the next keys come then.
+    platform.when_waiting = [this] { platform.refill(); };
     loop();
+    platform.when_waiting = nullptr;
     platform.refill = nullptr;
 }
 
@@ -174,6 +190,9 @@ void EditorDriver::loop() {
                     check_between_commands();
                     update_screen(ed);
                     place_cursor(ed);
+                    ed.prompt.open_prompt = nullptr; // every prompt has had its answer
+                    ed.prompt.open_error = false;
+                    ed.prompt.open_screen = nullptr;
                     const uint8_t key = get_key_idle(ed);
                     ed.error = error_none;
                     ed.redraw.redraw_level = redraw_none;

@@ -11,6 +11,7 @@
 
 #include "config/settings_block.h"
 #include "editor/core/editor.h"
+#include "tests/support/screen_oracle.h"
 #include "tests/support/test_platform.h"
 
 namespace jex::fuzz {
@@ -54,7 +55,16 @@ struct DriverOptions {
     // The stored macro keys (a MacroKeyArea's 1024 bytes) in place of the shipped ones; the
     // editor recounts them at start-up.
     std::string macro_area;
+    // The screen oracle compares the screen with a fresh drawing whenever the editor rests; a
+    // drift ends the process with its report.
+    bool screen_oracle = true;
+    // A rest (kRestKey) after every key typed by run(more); a rest outlasts the idle refresh.
+    bool rest_after_keys = true;
+    bool rests_outlast_timeouts = true;
 };
+
+// In the keys given to EditorDriver::run: not a key but a rest, until the editor waits.
+constexpr uint8_t kRestKey = 0xFF;
 
 // Leaves out keys that would erase a file, print, run the shell or end the editor: such a key
 // after a prefix that would make it one of those commands becomes a harmless one.
@@ -79,8 +89,8 @@ class EditorDriver {
     // Starts the editor on `text`, loaded from the file text.txt in the options' mode.
     EditorDriver(const DriverOptions& options, const std::string& text);
 
-    // Types the keys (KeyCodes) and runs the command loop until they are used up or the
-    // editor ends; the checks run throughout.
+    // Types the keys (KeyCodes, and kRestKey for a rest) and runs the command loop until they
+    // are used up or the editor ends; the checks run throughout.
     void run(const std::vector<uint8_t>& keys);
     // The same with keys typed as the editor comes to want them: `more` adds the keys of the
     // next action (they pass the KeyFilter, which keeps the text in place) and returns false
@@ -100,6 +110,7 @@ class EditorDriver {
     DriverOptions options_;
     SettingsImage settings_ = shipped_settings();
     std::unique_ptr<Editor> editor_;
+    std::unique_ptr<test::ScreenOracle> oracle_;
     long commands_ = 0;
     long pastes_ = 0; // pastes typed so far
     bool ended_ = false;

@@ -202,3 +202,62 @@ INSTANTIATE_TEST_SUITE_P(Devices, NotesOnEachDevice, testing::ValuesIn(kDevices)
 
 } // namespace
 } // namespace jex::e2e
+
+namespace jex::e2e {
+namespace {
+
+// Screens that used to contradict the text until something repainted them: the window after a
+// replace-all whose change string holds a line end, the cursor's cell after a macro that
+// begins with the insert toggle, and the hard-return mark of a line that an Enter in overwrite
+// mode ended.
+TEST(ScreenE2e, ScreenAgreesWithTheText) {
+    for (const Device& device : kDevices) {
+        SCOPED_TRACE(device.name);
+        {
+            PtySession s;
+            s.write_file("list.txt", "a;b;c\r\n");
+            s.start_jex_on(device.ibm, {"list.txt/N"});
+            ASSERT_TRUE(s.wait_for_row(1, "a;b;c")) << s.screen();
+            s.type(ctrl('Q') + "A;\r" + ctrl('P') + ctrl('M') + "\r");
+            ASSERT_TRUE(s.wait_for_row(0, "Chg (Y/N,*)?")) << s.screen();
+            s.type("*");
+            ASSERT_TRUE(s.wait_for_row(0, "Ln 3")) << s.screen();
+            s.wait_quiet();
+            EXPECT_EQ("a", s.row(1)) << s.screen();
+            EXPECT_EQ("b", s.row(2));
+            EXPECT_EQ("c", s.row(3));
+            EXPECT_EQ(3, s.cursor().row);
+        }
+        {
+            PtySession s;
+            s.write_file("digits.txt", "12345\r\n");
+            s.start_jex_on(device.ibm, {"digits.txt/N"});
+            ASSERT_TRUE(s.wait_for_row(1, "12345")) << s.screen();
+            s.type(keys::escape);
+            s.type("M");
+            ASSERT_TRUE(s.wait_for_text("Macro:")) << s.screen();
+            s.type(ctrl('P') + ctrl('V') + "abc\r");
+            ASSERT_TRUE(s.wait_for_text("Repeat count")) << s.screen();
+            s.type("1");
+            ASSERT_TRUE(s.wait_for_row(0, "Cl 4")) << s.screen();
+            s.wait_quiet();
+            EXPECT_EQ("abc2345", s.row(1)) << s.screen();
+            EXPECT_EQ(std::string::npos, s.row(0).find('c', 46)) << s.screen();
+            EXPECT_EQ(3, s.cursor().col);
+        }
+        {
+            PtySession s;
+            s.write_file("words.txt", "one two \r\nthree\r\n");
+            s.start_jex_on(device.ibm, {"words.txt/A"});
+            ASSERT_TRUE(s.wait_for_row(2, "three<")) << s.screen();
+            EXPECT_EQ("one two", s.row(1));
+            s.type("\r"); // overwrite mode: to the next line; the blank before the end goes
+            ASSERT_TRUE(s.wait_for_row(0, "Ln 2")) << s.screen();
+            s.wait_quiet();
+            EXPECT_EQ("one two<", s.row(1)) << s.screen();
+        }
+    }
+}
+
+} // namespace
+} // namespace jex::e2e

@@ -73,10 +73,17 @@ void TestPlatform::check_buffers() const {
 }
 
 bool TestPlatform::console_poll(uint8_t& byte) {
+    if (keys_held) return false;
     check_buffers();
     if (++polls == hangup_at_poll) hangup = true;
     if (script.empty() || paste_open) return false;
     const int next = script.front();
+    if (next == kRest) {
+        if (++rest_polls < kRestPolls) return false;
+        rest_polls = 0;
+        script.pop_front();
+        return false;
+    }
     script.pop_front();
     if (next == kEmptyPoll) return false;
     if (next == kPasteEntry) {
@@ -96,6 +103,7 @@ bool TestPlatform::console_poll(uint8_t& byte) {
     }
     byte = uint8_t(next);
     ++keys_taken;
+    keys_read.push_back(byte);
     return true;
 }
 
@@ -119,8 +127,14 @@ uint8_t TestPlatform::console_read() {
     return byte;
 }
 
-bool TestPlatform::wait_for_input(int) {
+bool TestPlatform::wait_for_input(int timeout_ms) {
     ++flushes;
+    if (on_wait) on_wait(timeout_ms);
+    if (!script.empty() && script.front() == kRest) {
+        if (timeout_ms >= 0 && rests_outlast_timeouts) return false;
+        rest_polls = 0;
+        script.pop_front();
+    }
     if (paste_open) {
         paste_open = false;
         ++pastes_dropped;

@@ -31,6 +31,12 @@ struct ProcessExited {
 constexpr int kEmptyPoll = -1;
 constexpr int kPasteEntry = -2;
 constexpr int kPasteScanEntry = -3; // the scan code after a paste's 00h
+// A script entry: the user rests until the editor waits for a key. Polls find nothing; a wait
+// with a time limit runs out (when `rests_outlast_timeouts`), a wait without one ends with the
+// next key. A rest lasts at most kRestPolls polls, so that a command that polls without ever
+// waiting (a looping macro program) does not hold it for ever.
+constexpr int kRest = -4;
+constexpr int kRestPolls = 256;
 
 class TestPlatform : public PosixFileServices {
 public:
@@ -43,6 +49,7 @@ public:
     void type_empty_poll() { script.push_back(kEmptyPoll); }
     // Text pasted into the terminal at this point of the script.
     void paste(const std::string& text);
+    void type_rest() { script.push_back(kRest); }
 
     std::deque<int> script;
     std::deque<std::string> pastes; // the texts of the pastes in the script, in order
@@ -57,6 +64,14 @@ public:
     std::function<void()> when_waiting;
     int idle_waits_allowed = 0;  // empty waits tolerated before ScriptFinished
     int idle_waits = 0;
+    // Called at the start of every wait for input, with its time limit (-1 for none).
+    std::function<void(int timeout_ms)> on_wait;
+    bool rests_outlast_timeouts = true;
+    int rest_polls = 0;  // polls met by the rest at the front of the script
+    // While set, polls find nothing and take nothing from the script (a test drawing with the
+    // editor's own routines, which poll the keyboard on the terminal).
+    bool keys_held = false;
+    std::vector<uint8_t> keys_read;  // every DOS byte read, for a test to look at and clear
 
     std::vector<uint8_t> terminal;  // every byte sent to the console
     std::vector<uint8_t> video;     // kVideoMemorySize bytes
