@@ -30,6 +30,10 @@ void set_error(Editor& ed, ErrorCode code) {
 
 void show_error(Editor& ed) {
     quiet_off(ed);
+    // What the command asked to be redrawn before it failed (the view may have moved, as the
+    // replace command's jump to the top does before its search fails) is still to be drawn
+    // once the message has gone.
+    const uint8_t requested = ed.redraw.redraw_level;
     ed.redraw.redraw_level = redraw_none;
     ed.macro.macro_playing = false;
     if (ed.error >= error_silent_redraw) {
@@ -46,6 +50,7 @@ void show_error(Editor& ed) {
         request_redraw(ed, redraw_all);
     else
         redraw_top_line(ed);
+    request_redraw(ed, requested);
 }
 
 void show_notice(Editor& ed, const char* message) {

@@ -39,13 +39,17 @@ int put_month_name(uint8_t* out, int n, int month) {
     return n;
 }
 
-// Types the first n characters of scratch_line. The cursor's screen position is put in place
-// before each, as the command loop does between typed keys, so that the echo lands at the
-// cursor and the margin test counts from the cursor's true column even after a wrap.
+// Types the first n characters of scratch_line. Before each the view is settled, the redraws
+// the one before asked for are carried out and the cursor is put in place, as the command loop
+// does between typed keys, so that the echo lands at the cursor, the margin test counts from
+// the cursor's true column even after a wrap, and each wrap's lines are drawn from where they
+// changed.
 void type_scratch_line(Editor& ed, int n) {
     for (int i = 0; i < n; ++i) {
         settle_view(ed);
+        update_screen(ed);
         place_cursor(ed);
+        ed.redraw.redraw_level = redraw_none;
         insert_character(ed, ed.scratch_line[i]);
     }
     request_redraw(ed, redraw_line);

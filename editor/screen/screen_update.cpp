@@ -198,8 +198,9 @@ void draw_pending_line(Editor& ed) {
 void draw_line_left_behind(Editor& ed) {
     RedrawState& r = ed.redraw;
     if (!r.line_redraw_pending && r.redraw_level != redraw_line) return;
+    // The request stays: a horizontal shift that comes with it wants the line the cursor
+    // comes to drawn as well.
     r.line_redraw_pending = false;
-    r.redraw_level = redraw_none;
     draw_cursor_line(ed);
 }
 

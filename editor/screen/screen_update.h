@@ -16,8 +16,8 @@ void redraw_everything(Editor& ed);
 void redraw_top_line(Editor& ed);
 void draw_pending_line(Editor& ed);
 // The cursor is about to leave its line: a line redraw put off, or requested for the line and
-// not yet carried out, is drawn now, since the request would otherwise fall to the line the
-// cursor comes to.
+// not yet carried out, is drawn now, since the request would otherwise be carried out only on
+// the line the cursor comes to.
 void draw_line_left_behind(Editor& ed);
 void draw_cursor_line(Editor& ed);
 void echo_char(Editor& ed, uint8_t c);

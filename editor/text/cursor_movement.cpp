@@ -23,8 +23,12 @@ bool blank_or_punctuation(uint8_t c) {
 
 // After a vertical move: walk to the wanted column; a short line or a TAB that was not entered
 // re-shifts the view when it is shifted.
+// On a new line, towards `column`. While the window waits for its re-shift, the line the
+// cursor comes to may still show the old shift: it is drawn afresh.
 void keep_column(Editor& ed, uint8_t column) {
-    if (go_to_column(ed, column) != 0 && ed.active.horizontal_shift != 0) request_shift_refresh(ed);
+    const bool short_of_it = go_to_column(ed, column) != 0;
+    if ((short_of_it && ed.active.horizontal_shift != 0) || !ed.redraw.shift_settled)
+        request_shift_refresh(ed);
 }
 
 } // namespace
@@ -73,7 +77,8 @@ MoveResult cursor_left(Editor& ed) {
         screen_col_last(ed);
         line_up(ed);
         update_cursor_col(ed);
-        if (f.cursor_col - 1 >= ed.cfg.screen_columns) request_shift_refresh(ed);
+        if (f.cursor_col - 1 >= ed.cfg.screen_columns || !ed.redraw.shift_settled)
+            request_shift_refresh(ed);
     } else if (screen_col_left(ed) && f.horizontal_shift != 0) {
         request_shift_refresh(ed);
     }
@@ -97,7 +102,7 @@ MoveResult cursor_right(Editor& ed) {
             request_shift_refresh(ed);
         screen_col_tab(ed);
     } else if (passed == kCR) {
-        if (f.horizontal_shift != 0) request_shift_refresh(ed);
+        if (f.horizontal_shift != 0 || !ed.redraw.shift_settled) request_shift_refresh(ed);
         line_down(ed);
         screen_col_first(ed);
         f.cursor_col = 1;
@@ -193,6 +198,7 @@ void word_left(Editor& ed) {
     } else {
         bool in_word = true;     // the first phase ran out or reached a word character
         bool word_found = false; // it reached one
+        const uint16_t line = ed.active.line_number;
         for (int i = 0; i < kWordMoveLimit; ++i) {
             cursor_left(ed);
             const uint8_t c = peek_after(ed);
@@ -219,6 +225,10 @@ void word_left(Editor& ed) {
         const bool on_separator_at_top =
             stop == kCR || (word_found && separator_or_punctuation(ed, stop));
         if (count_before(ed) != 0 || on_separator_at_top) cursor_right(ed);
+        // Back on the line it started from, on the top row: passing through the line above
+        // scrolled the window down, which only a redraw of the window takes back.
+        if (row == 1 && ed.active.line_number == line && stop == kCR)
+            request_redraw(ed, redraw_all);
     }
     // The command passed through the line above, so the window does not scroll.
     if (row == 1) row_up(ed);
@@ -250,6 +260,8 @@ void window_top(Editor& ed) {
     const uint8_t column = f.cursor_col;
     for (int i = 0; i < k; ++i) cursor_up(ed);
     ed.redraw.redraw_level = redraw_none; // the window itself does not change
+    // but a shifted view shifts back for the line the cursor comes to.
+    if (f.horizontal_shift != 0) request_shift_refresh(ed);
     keep_column(ed, column);
 }
 
@@ -259,7 +271,9 @@ void window_bottom(Editor& ed) {
     if (k <= 0) return;
     const uint8_t column = f.cursor_col;
     for (int i = 0; i < k; ++i) cursor_down(ed);
-    ed.redraw.redraw_level = redraw_none;
+    ed.redraw.redraw_level = redraw_none; // the window itself does not change
+    // but a shifted view shifts back for the line the cursor comes to.
+    if (f.horizontal_shift != 0) request_shift_refresh(ed);
     keep_column(ed, column);
 }
 

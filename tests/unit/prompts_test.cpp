@@ -281,7 +281,8 @@ TEST_F(ShowError, BellWhenConfiguredNoneForCode10) {
 }
 
 TEST(ShowErrorOnTerminal, EndsQuietPlaybackAndRepaintsAsTheCodeNeeds) {
-    // On a terminal only the message row is repainted after most messages; the whole window
+    // On a terminal only the message row is repainted after most messages, besides what the
+    // failed command had asked to be redrawn (here the rest of the window); the whole window
     // after codes 1 and 9.
     struct Case {
         ErrorCode code;
@@ -289,8 +290,8 @@ TEST(ShowErrorOnTerminal, EndsQuietPlaybackAndRepaintsAsTheCodeNeeds) {
     };
     const Case cases[] = {{error_out_of_memory, redraw_all},
                           {error_cannot_reformat, redraw_all},
-                          {error_not_found, redraw_none},
-                          {error_general, redraw_none}};
+                          {error_not_found, redraw_rest},
+                          {error_general, redraw_rest}};
     EditorRun run;
     run.settings.config.ibm_pc = kNo;
     run.start();

@@ -16,12 +16,14 @@ namespace jex::test {
 namespace {
 
 struct OracleRun {
+    // A terminal of 43 rows (`tall`) gives the IBM display its 43-line mode.
     OracleRun(bool ibm, const std::string& file_text, char mode, bool insert = true,
-              uint8_t rows = 25)
-        : run(80, rows) {
+              bool tall = false)
+        : run(80, tall ? 43 : 25) {
+        run.platform.mode.rows = 25;
         run.settings.config.ibm_pc = ibm ? kYes : kNo;
         run.settings.config.default_insert = insert ? kYes : kNo;
-        if (!ibm) run.settings.config.screen_lines = uint8_t(rows - 1);
+        if (!ibm) run.settings.config.screen_lines = 24;
         run.platform.write_file("t.txt", file_text);
         run.start(std::string("t.txt/") + mode);
         oracle = std::make_unique<ScreenOracle>(run.ed(), run.platform);
@@ -217,13 +219,6 @@ std::string typed_notation(const Keys& typed, size_t n) {
     return s;
 }
 
-// Runs that still end in a drift not yet mended: on the IBM display a word move after a block
-// mark; on the terminal the replace question answered with ESC, a change string with line
-// ends after a reform, and a date stamp that word wrap moves inside a split window.
-bool still_drifting(bool ibm, uint32_t seed) {
-    return ibm ? seed == 1 : seed == 11 || seed == 12 || seed == 14 || seed == 17;
-}
-
 TEST(ScreenOracle, RandomCommandsKeepTheScreenTrue) {
     struct Case {
         const char* what;
@@ -237,9 +232,7 @@ TEST(ScreenOracle, RandomCommandsKeepTheScreenTrue) {
     for (const bool ibm : {true, false})
         for (const Case& c : cases)
             for (int round = 0; round < 3; ++round, ++seed) {
-                if (still_drifting(ibm, seed)) continue;
-                OracleRun r(ibm, oracle_text(c.text), c.mode, seed % 2 == 0, ibm ? 43 : 25);
-                if (ibm) r.run.platform.mode.rows = 25; // 43 lines come with Alt-E
+                OracleRun r(ibm, oracle_text(c.text), c.mode, seed % 2 == 0, ibm);
                 r.run.platform.rests_outlast_timeouts = seed % 3 != 0;
                 CommandGenerator generator(seed);
                 uint8_t previous = 0;
@@ -303,6 +296,18 @@ TEST(ScreenOracle, KnownDrifts) {
             OracleRun r(ibm, std::string(30, 'x') + "\r\n", 'A');
             r.keys(std::string(1, char(0xF5)) + "\r" + std::string(25, '\r') + "end");
             EXPECT_EQ(r.drift(), "") << "Enter on the last row";
+        }
+        {
+            // A replace jumps to the top of the text before its search fails.
+            OracleRun r(ibm, oracle_text(1), 'A');
+            r.keys(std::string(3, char(0xD1)) + ctrl('Q') + "Azzz\r ");
+            EXPECT_EQ(r.drift(), "") << "replace that finds nothing";
+        }
+        {
+            // A date stamp that word wrap carries over two lines.
+            OracleRun r(ibm, "x\r\n", 'A');
+            r.keys(ctrl('O') + "R10\rat " + std::string(1, char(0xA0)));
+            EXPECT_EQ(r.drift(), "") << "date stamp wrapped";
         }
         {
             // Double spacing, overwrite mode, Enter on the last window row: two scrolls.
