@@ -86,15 +86,20 @@ void carry_out(Editor& ed, uint8_t level) {
         r.full_redraw_pending = true;
         return;
     }
+    // The ruler shows the horizontal shift: a redraw that settles a new shift draws it too.
+    const bool reshift = !r.shift_settled;
     if (level == redraw_rest && !ibm_display(ed)) {
         const int above = ed.active.double_spacing != kNo ? 2 : 1;
         const int first = ed.active.cursor_row - above;
-        if (first < 1) mark_settled(ed);
+        if (first < 1) {
+            mark_settled(ed);
+            if (reshift) redraw_ruler(ed);
+        }
         draw_window_rows(ed, uint8_t(first < 1 ? 1 : first), ed.cfg.screen_lines);
         return;
     }
     mark_settled(ed);
-    if (level != redraw_rest) redraw_ruler(ed);
+    if (level != redraw_rest || reshift) redraw_ruler(ed);
     draw_whole_window(ed);
 }
 

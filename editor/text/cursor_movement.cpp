@@ -67,6 +67,7 @@ MoveResult cursor_left(Editor& ed) {
     if (!ensure_free(ed)) return {false, 0};
     if (count_before(ed) == 0) return {false, 0};
     FileState& f = ed.active;
+    if (f.text()[f.before_end] == kCR) draw_line_left_behind(ed);
     if (f.cursor_row == 1 && f.cursor_col == 1) scroll_window_down(ed);
     // Of a packed byte only the space passes: its character stays before the cursor.
     const uint8_t passed = step_back(ed);

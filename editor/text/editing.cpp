@@ -64,6 +64,9 @@ void insert_from_margin(Editor& ed, uint8_t k) {
 
 bool new_line_inserted(Editor& ed) {
     FileState& f = ed.active;
+    // On the last row the line end scrolls the cursor's row up as it is shown: a redraw still
+    // owed to it (by an earlier scroll of the same command) is drawn first.
+    if (f.cursor_row >= ed.cfg.screen_lines) draw_line_left_behind(ed);
     if (f.horizontal_shift != 0) request_shift_refresh(ed);
     if (!insert_before(ed, kCR)) return false;
     if (f.cursor_row >= ed.cfg.screen_lines) {
