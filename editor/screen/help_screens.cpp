@@ -105,8 +105,16 @@ std::string display_text(const Editor& ed, const char* const* rows, int count) {
     return text;
 }
 
+// The rows of the screen from `row` down to its last.
+int rows_from(const Editor& ed, int row) {
+    return ed.display.bottom_row + 1 - row;
+}
+
+// The rows that fit on the screen: on a terminal, writing past its last row would scroll the
+// status line away.
 void show_rows(Editor& ed, const char* const* rows, int count) {
-    const std::string text = display_text(ed, rows, count);
+    const int fitting = rows_from(ed, first_text_row(ed));
+    const std::string text = display_text(ed, rows, count < fitting ? count : fitting);
     move_to(ed, first_text_row(ed), 0);
     put_highlighted_line(ed, reinterpret_cast<const uint8_t*>(text.c_str()));
 }
@@ -130,7 +138,7 @@ void show_help(Editor& ed) {
         return;
     }
     show_rows(ed, page, kPageRows);
-    draw_rule_line(ed);
+    if (rows_from(ed, first_text_row(ed) + kPageRows) > 0) draw_rule_line(ed);
 }
 
 // After a new terminal size; the cursor goes below the main screen, as a page puts it.

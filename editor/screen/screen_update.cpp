@@ -62,12 +62,15 @@ void draw_whole_window(Editor& ed) {
 }
 
 // Shows a typed character at the cursor's cell; false when nothing was written because the cell
-// is the terminal's bottom-right corner, where writing would scroll the screen.
+// is the terminal's bottom-right corner, where writing would scroll the screen, or because the
+// cursor's column lies right of a screen narrower than the shift's step, where the cursor only
+// stands at the edge for it.
 bool echo(Editor& ed, uint8_t c) {
     const FileState& f = ed.active;
     if (!ibm_display(ed) && f.cursor_screen_col == ed.cfg.screen_columns &&
         f.cursor_row == ed.cfg.screen_lines)
         return false;
+    if (f.cursor_col - f.horizontal_shift > ed.cfg.screen_columns) return false;
     put_char(ed, c);
     return true;
 }

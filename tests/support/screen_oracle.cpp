@@ -265,6 +265,15 @@ std::string ScreenOracle::report(const ScreenPicture& now, const ScreenPicture& 
     std::string s = "The screen drifted from the text after the keys ";
     s += key_notation(platform_.keys_read);
     s += ibm_display(ed_) ? " (IBM display)\n" : " (terminal)\n";
+    const FileState& f = ed_.active;
+    char state[160];
+    std::snprintf(
+        state, sizeof state,
+        "line %d on window row %d of %d, column %d on screen column %d of %d, shift %d%s\n",
+        f.line_number, f.cursor_row, ed_.cfg.screen_lines, f.cursor_col, f.cursor_screen_col,
+        ed_.cfg.screen_columns, f.horizontal_shift,
+        ed_.redraw.shift_settled ? "" : " (the re-shift still to come)");
+    s += state;
     constexpr size_t kRowsShown = 4;
     for (size_t i = 0; i < rows.size() && i < kRowsShown; ++i) {
         const int r = rows[i];
