@@ -1,10 +1,10 @@
 // The editor fed random keys on a random text, on screens and text stores of random size and
-// with random stored macro keys: the buffers' invariants hold at every key poll, and the cursor
-// state is exact before every command. Keys that would erase a file, run the shell or end the
+// with random stored macro keys: the buffers' invariants hold at every key poll, the cursor
+// state is exact before every command, and whenever the editor rests the screen is the one a
+// full redraw of its state draws. Keys that would erase a file, run the shell or end the
 // editor are left out, the files stay in the platform's own directory, and the printer keeps
 // nothing.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // of them a short rest comes, the others typed ahead of the screen.
     const bool rhythm = (shape & 0x80) != 0;
     options.rests_outlast_timeouts = !rhythm;
-    options.screen_oracle = std::getenv("JEX_SCREEN_ORACLE") != nullptr;
     jex::fuzz::KeyFilter filter(false, true);
     std::vector<uint8_t> keys;
     uint8_t rests = 0xFF;

@@ -1,7 +1,8 @@
 // The soak: a million random keys against a 60 KB document, weighted towards editing, blocks,
 // find and replace, reform and macros (no shell, printer or file-erasing commands), with the
 // invariants checked throughout (the text buffer at every key poll, the cursor state before
-// every command, the whole text every 64 commands). Prints the keys per second at the end.
+// every command, the whole text every 64 commands, the screen against a full redraw whenever
+// the editor rests after a key). Prints the keys per second at the end.
 //
 //     soak [KEYS] [SEED]
 //
@@ -209,7 +210,6 @@ int main(int argc, char** argv) {
     DriverOptions options;
     options.insert = true;
     options.full_check_every = 64;
-    options.screen_oracle = std::getenv("JEX_SCREEN_ORACLE") != nullptr;
     EditorDriver driver(options, document(seed));
     KeyGenerator generator(seed);
     long typed = 0;

@@ -96,11 +96,15 @@ const char* const kQuickPage[kPageRows] = {
 
 // The rows as one display text: each row is blanked to the end of the screen line, except a
 // row that already fills the line (blanking it would blank the row below on the IBM display).
+// On a screen narrower than a row the row is cut at the edge, so that it does not run on into
+// the rows below on the IBM display.
 std::string display_text(const Editor& ed, const char* const* rows, int count) {
     std::string text;
+    const size_t columns = ed.cfg.screen_columns;
     for (int i = 0; i < count; ++i) {
-        text += rows[i];
-        if (std::strlen(rows[i]) < ed.cfg.screen_columns) text += char(kCR);
+        const size_t length = std::strlen(rows[i]);
+        text.append(rows[i], length < columns ? length : columns);
+        if (length < columns) text += char(kCR);
     }
     return text;
 }

@@ -104,6 +104,12 @@ ScreenOracle::~ScreenOracle() {
 
 bool ScreenOracle::at_rest() const {
     const Editor& ed = ed_;
+    // The terminal's addressing names rows and columns 1 to 99 only: on a larger terminal the
+    // editor cannot put anything beyond them where it belongs.
+    constexpr int kAddressable = 99;
+    if (!ibm_display(ed) &&
+        (ed.cfg.screen_columns > kAddressable || ed.display.bottom_row + 1 > kAddressable))
+        return false;
     // The command loop waits for a key with the idle refresh allowed and nothing open on the
     // screen (a question inside a command waits with the flag left as the loop set it).
     const PromptState& p = ed.prompt;

@@ -9,7 +9,8 @@
 // those: the frozen picture below the border of a split window (it must stay as it was when
 // the split was made), and, while a horizontal shift waits for the idle refresh, the rows other
 // than the cursor's (only the status line and the cursor's row are compared then). Redraws put
-// off while keys wait are never seen: the editor does not rest then.
+// off while keys wait are never seen: the editor does not rest then. A terminal of more than 99
+// rows or columns is not compared at all, since its addressing cannot name the cells beyond.
 #pragma once
 
 #include <cstdint>
