@@ -95,10 +95,12 @@ void put_blank_cells(Editor& ed, int n) {
     for (int i = 0; i < n; ++i) put_char(ed, ' ');
 }
 
-// Blanks the row from screen column `drawn` on, unless it is full up to its `limit`.
+// Blanks the row from screen column `drawn` on, unless it is full up to its `limit`. The
+// terminal's last window row, whose last column is never written, still has that cell cleared
+// (clearing does not scroll), so that nothing shown there before stays.
 void finish_row(Editor& ed, int drawn, int limit) {
     const int columns = ed.cfg.screen_columns;
-    if (drawn >= limit) return;
+    if (drawn >= columns || (drawn >= limit && ibm_display(ed))) return;
     if (ibm_display(ed))
         put_blanks(ed, columns - drawn);
     else
@@ -169,6 +171,7 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
         }
     }
     // The row is full: the rest of the line, and its line end, are not shown.
+    finish_row(ed, drawn, limit);
     return pass_over_line(ed, reader);
 }
 

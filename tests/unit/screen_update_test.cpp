@@ -221,7 +221,8 @@ TEST_F(ScreenUpdate, TerminalLastWindowRowNeverGetsItsLastColumn) {
     const std::string bytes = sent();
     const size_t at = bytes.find(kEsc + "[25;01H");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(bytes.substr(at + 8), std::string(79, 'z'));
+    // The corner cell is cleared, which does not scroll, never written.
+    EXPECT_EQ(bytes.substr(at + 8), std::string(79, 'z') + kEsc + "[0K");
 
     // Without a clear-to-end string the blank last row gets one blank fewer, then backspaces.
     run.settings.screen.term_clear_eol.count = 0;
