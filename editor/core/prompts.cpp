@@ -1,6 +1,8 @@
 // Line input, numbers and the one yes/no question.
 #include "editor/core/prompts.h"
 
+#include <cstring>
+
 #include "editor/core/command_loop.h"
 #include "editor/core/error_display.h"
 #include "editor/core/key_translations.h"
@@ -24,17 +26,30 @@ bool is_digit(uint8_t c) {
     return c >= '0' && c <= '9';
 }
 
+// Whether the answer's character at `index` is shown: it is not where it would come to the
+// row's last column or beyond, on a screen too narrow for the prompt and the whole answer
+// (there it would run on into the row below).
+bool answer_char_shown(const Editor& ed, int index) {
+    const char* prompt = ed.prompt.open_prompt;
+    const int column = (prompt != nullptr ? int(std::strlen(prompt)) : 0) + index;
+    return column < ed.cfg.screen_columns - 1;
+}
+
 // Takes the last character of the answer back, on the screen too.
 void erase_last(Editor& ed, int& length) {
     if (length == 0) return;
     --length;
+    if (!answer_char_shown(ed, length)) return;
     put_char(ed, kBackspace);
     put_char(ed, ' ');
     put_char(ed, kBackspace);
 }
 
-// Echoes a character of an answer: control codes as the character 40h higher, highlighted.
-void echo_answer_char(Editor& ed, uint8_t c) {
+// Echoes the answer's character at `index`: control codes as the character 40h higher,
+// highlighted.
+void echo_answer_char(Editor& ed, int index) {
+    const uint8_t c = ed.prompt.prompt_buffer[index];
+    if (!answer_char_shown(ed, index)) return;
     if (c < 0x20) {
         highlight_on(ed);
         put_char(ed, uint8_t(c + 0x40));
@@ -47,8 +62,8 @@ void echo_answer_char(Editor& ed, uint8_t c) {
 // Appends a character and echoes it.
 void append(Editor& ed, int& length, uint8_t c) {
     ed.prompt.prompt_buffer[length] = c;
+    echo_answer_char(ed, length);
     ++length;
-    echo_answer_char(ed, c);
 }
 
 // The key after ^P, taken literally: nothing (0) for a space, DEL for the Del key; other
@@ -162,7 +177,7 @@ void reshow_message_row(Editor& ed) {
         const int length = p.open_answer_length;
         show_prompt(ed, p.open_prompt);
         // show_prompt leaves the output position right after the prompt, where the answer goes.
-        for (int i = 0; i < length; ++i) echo_answer_char(ed, p.prompt_buffer[i]);
+        for (int i = 0; i < length; ++i) echo_answer_char(ed, i);
         p.open_answer_length = length;
         cursor_to_output(ed);
     }
