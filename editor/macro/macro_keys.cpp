@@ -23,6 +23,12 @@ namespace {
 constexpr uint8_t kFlagBit = 0x80;
 constexpr uint8_t kCountAll = 255; // the answer *
 
+// Shows a letter answered to a prompt right behind it, unless the prompt filled its row on a
+// narrow terminal, where the letter would wrap into the row below.
+void echo_after_prompt(Editor& ed, uint8_t letter) {
+    if (room(ed) >= 2) put_char(ed, letter);
+}
+
 MacroFlag flag_of(uint8_t letter) {
     if (letter == 'N') return MacroFlag::no_repeat;
     if (letter == 'Q') return MacroFlag::quiet;
@@ -46,7 +52,7 @@ void ask_repeat_count(Editor& ed, int length) {
     show_prompt(ed, "Repeat count ([Q],0-9/*): ");
     uint8_t k = to_upper(get_key(ed));
     if (k == 'Q') {
-        put_char(ed, k);
+        echo_after_prompt(ed, k);
         quiet_on(ed);
         k = get_key(ed);
     }
@@ -94,7 +100,7 @@ void store_key(Editor& ed) {
     uint8_t k = to_upper(get_key(ed));
     ed.macro.store_flag_letter = k;
     if (k == 'N' || k == 'Q') {
-        put_char(ed, k);
+        echo_after_prompt(ed, k);
         k = get_key(ed);
     }
     if (!is_digit_key(k)) {
