@@ -109,13 +109,14 @@ std::string display_text(const Editor& ed, const char* const* rows, int count) {
     return text;
 }
 
-// The rows of the screen from `row` down to its last.
+// The rows of the text window from screen row `row` down to its last: help keeps to them, so
+// that it neither writes past the screen's last row (on a terminal that would scroll the
+// status line away) nor over the frozen part of a split window, which no redraw repaints.
 int rows_from(const Editor& ed, int row) {
-    return ed.display.bottom_row + 1 - row;
+    return first_text_row(ed) + ed.cfg.screen_lines - row;
 }
 
-// The rows that fit on the screen: on a terminal, writing past its last row would scroll the
-// status line away.
+// The rows that fit in the window.
 void show_rows(Editor& ed, const char* const* rows, int count) {
     const int fitting = rows_from(ed, first_text_row(ed));
     const std::string text = display_text(ed, rows, count < fitting ? count : fitting);

@@ -91,8 +91,9 @@ void show_memory_report(Editor& ed) {
 
     move_to(ed, first_text_row(ed), 0);
     put_highlighted_line(ed, text);
-    // Under the report's two rows, where the screen has a row for it.
-    if (first_text_row(ed) + 2 <= ed.display.bottom_row) draw_rule_line(ed);
+    // Under the report's two rows, where the window has a row for it (not over the frozen part
+    // of a split window, nor past the screen's last row).
+    if (ed.cfg.screen_lines > 2) draw_rule_line(ed);
 }
 
 } // namespace
