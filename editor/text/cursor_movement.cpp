@@ -137,6 +137,9 @@ int go_to_column(Editor& ed, uint8_t target) {
         if (!cursor_right(ed).moved) break;
     }
     ed.redraw.shift_settled = settled;
+    // Where the walk ended outside the view, the view shifts, and the window after it.
+    const int screen_col = f.cursor_col - f.horizontal_shift;
+    if (screen_col < 1 || screen_col > ed.cfg.screen_columns) request_shift_refresh(ed);
     return target - f.cursor_col;
 }
 
