@@ -39,7 +39,8 @@ bool macro_replace(MacroKeyArea& area, int n, const uint8_t* keys, int length, M
     if (old_length != 0) {
         area.macro_defs[p] = 0;
         const int tail = p + 1 + old_length;
-        std::memmove(area.macro_defs + p + 1, area.macro_defs + tail, size_t(kMacroDefsSize - tail));
+        std::memmove(area.macro_defs + p + 1, area.macro_defs + tail,
+                     size_t(kMacroDefsSize - tail));
         macro_recount(area);
     }
     if (length == 0) return true;
@@ -54,4 +55,4 @@ bool macro_replace(MacroKeyArea& area, int n, const uint8_t* keys, int length, M
     return true;
 }
 
-}  // namespace jex
+} // namespace jex

@@ -20,4 +20,4 @@ void macro_reset(MacroKeyArea& area);
 // Returns false when the new definition did not fit (the key is then undefined).
 bool macro_replace(MacroKeyArea& area, int n, const uint8_t* keys, int length, MacroFlag flag);
 
-}  // namespace jex
+} // namespace jex

@@ -19,7 +19,7 @@ template <int N> struct ByteString {
 };
 
 struct PrinterToggle {
-    ByteString<7> on;  // bit 7 of on.count holds the toggle state while printing
+    ByteString<7> on; // bit 7 of on.count holds the toggle state while printing
     ByteString<7> off;
 };
 
@@ -42,7 +42,7 @@ constexpr int kMacroMaxLength = 128;
 
 // The macro key section (bytes 2.. are also the body of a JXK file).
 struct MacroKeyArea {
-    uint8_t macro_free[2];  // little-endian, at an odd offset of the block: use the accessors
+    uint8_t macro_free[2]; // little-endian, at an odd offset of the block: use the accessors
     uint8_t macro_defs[kMacroDefsSize];
 
     constexpr uint16_t free_bytes() const { return uint16_t(macro_free[0] | (macro_free[1] << 8)); }
@@ -53,8 +53,8 @@ struct MacroKeyArea {
 };
 
 struct ConfigBlock {
-    uint8_t signature[5];  // "JEXCF"
-    uint8_t config_version[2];  // 01h 10h
+    uint8_t signature[5];      // "JEXCF"
+    uint8_t config_version[2]; // 01h 10h
     // Installation parameters.
     uint8_t clock_speed;
     uint8_t ibm_pc;
@@ -94,7 +94,7 @@ struct ConfigBlock {
 };
 
 struct ScreenCodes {
-    uint8_t video_segment[2];  // little-endian paragraph
+    uint8_t video_segment[2]; // little-endian paragraph
     ByteString<4> term_clear_screen;
     ByteString<4> term_exit;
     ByteString<4> term_clear_eol;
@@ -234,4 +234,4 @@ constexpr SettingsImage shipped_settings() {
     return s;
 }
 
-}  // namespace jex
+} // namespace jex

@@ -10,9 +10,9 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/macro_checks.h"
 #include "setup/key_definitions.h"
-#include "tests/support/memory_console.h"
 #include "setup/printer_page.h"
 #include "setup/setup_session.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace {

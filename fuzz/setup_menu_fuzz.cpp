@@ -18,8 +18,8 @@
 #include "config/settings_block.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/macro_checks.h"
-#include "tests/support/memory_console.h"
 #include "setup/start.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace {

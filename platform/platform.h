@@ -20,14 +20,14 @@ constexpr size_t kNameMax = 255;
 constexpr size_t kVideoMemorySize = 65536;
 
 struct VideoMode {
-    uint8_t mode;     // 3 colour text, 7 monochrome
-    uint8_t columns;  // at most 255
-    uint8_t rows;     // rows the display shows
+    uint8_t mode;    // 3 colour text, 7 monochrome
+    uint8_t columns; // at most 255
+    uint8_t rows;    // rows the display shows
 };
 
 struct DateTime {
-    int year, month, day;  // month 1..12, day 1..31
-    int weekday;           // 0 Sunday
+    int year, month, day; // month 1..12, day 1..31
+    int weekday;          // 0 Sunday
     int hour, minute, second, hundredths;
 };
 
@@ -70,18 +70,18 @@ enum class FileKind : uint8_t {
 
 struct TextMemory {
     std::unique_ptr<uint8_t[]> bytes;
-    uint32_t size = 0;  // a multiple of 16; 0 when nothing could be had
+    uint32_t size = 0; // a multiple of 16; 0 when nothing could be had
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Keyboard, as the DOS direct console functions deliver it: a 00h byte announces an
     // extended key whose scan code is the next byte. A character typed from outside ASCII
     // comes as the one extended key 00h 00h.
-    virtual bool console_poll(uint8_t& byte) = 0;  // 06h: never waits
-    virtual uint8_t console_read() = 0;            // 07h: waits for the byte
+    virtual bool console_poll(uint8_t& byte) = 0; // 06h: never waits
+    virtual uint8_t console_read() = 0;           // 07h: waits for the byte
     // Text pasted into the terminal comes among the keys as 00h and kPasteScanCode, and its
     // bytes, as they came, are read here in pieces of at most `count`: 0 when the paste has
     // ended. Keys typed after a paste come once it has been read to its end; one still unread
@@ -103,13 +103,13 @@ public:
     // Video BIOS and video memory of the IBM display.
     virtual VideoMode get_video_mode() = 0;                         // 10h/0Fh (+ rows)
     virtual uint8_t* video_memory() = 0;                            // kVideoMemorySize bytes
-    virtual void set_cursor_position(uint8_t row, uint8_t col) = 0;  // 10h/02h
+    virtual void set_cursor_position(uint8_t row, uint8_t col) = 0; // 10h/02h
     virtual void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
-                           uint8_t attribute) = 0;  // 10h/06h, one line
+                           uint8_t attribute) = 0; // 10h/06h, one line
     virtual void scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
-                             uint8_t attribute) = 0;                      // 10h/07h, one line
-    virtual void set_video_mode(uint8_t mode) = 0;                        // 10h/00h
-    virtual void set_cursor_type(uint8_t start_line, uint8_t end_line) = 0;  // 10h/01h
+                             uint8_t attribute) = 0;                        // 10h/07h, one line
+    virtual void set_video_mode(uint8_t mode) = 0;                          // 10h/00h
+    virtual void set_cursor_type(uint8_t start_line, uint8_t end_line) = 0; // 10h/01h
     // 10h/11h/12h: the 8x8 font, 43 rows. False when the terminal has fewer rows.
     virtual bool load_8x8_font() = 0;
     // Show the video memory now (also done by wait_for_input).
@@ -123,10 +123,10 @@ public:
     virtual TextMemory allocate_text(uint32_t wanted) = 0;
 
     // Files. Handles are small non-negative integers; -1 is failure.
-    virtual FileKind file_kind(const std::string& name) = 0;  // opens nothing
+    virtual FileKind file_kind(const std::string& name) = 0; // opens nothing
     // Only a regular file is opened, and opening never waits (a FIFO is refused).
     virtual int open_read(const std::string& name) = 0;
-    virtual long read(int handle, uint8_t* bytes, size_t count) = 0;  // -1 error
+    virtual long read(int handle, uint8_t* bytes, size_t count) = 0; // -1 error
     virtual void close(int handle) = 0;
     virtual bool remove_file(const std::string& name) = 0;
     // The identity of the file a name stands for now.
@@ -137,7 +137,7 @@ public:
     // puts it in place (the old file becoming `backup` first when one is given), or abandons
     // everything and leaves the old file as it was.
     virtual int create_for_save(const std::string& name) = 0;
-    virtual long write(int handle, const uint8_t* bytes, size_t count) = 0;  // -1 error
+    virtual long write(int handle, const uint8_t* bytes, size_t count) = 0; // -1 error
     virtual bool commit_save(int handle, const std::string* backup) = 0;
     // The file a save under `name` replaces: symbolic links followed, link by link, to the
     // file they point to (which need not exist yet).
@@ -178,4 +178,4 @@ public:
     [[noreturn]] virtual void exit_process(int code) = 0;
 };
 
-}  // namespace jex
+} // namespace jex

@@ -5,4 +5,4 @@ namespace jex {
 
 int jexsetup_main(int argc, char** argv);
 
-}  // namespace jex
+} // namespace jex

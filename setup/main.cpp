@@ -1,4 +1,6 @@
 // JEXSETUP: the installer program.
 #include "setup/jexsetup.h"
 
-int main(int argc, char** argv) { return jex::jexsetup_main(argc, argv); }
+int main(int argc, char** argv) {
+    return jex::jexsetup_main(argc, argv);
+}

@@ -37,7 +37,7 @@ constexpr CommandTable make_table(Command default_command,
 
 // Main table: keys after to_arrows; default: insert the character.
 constexpr std::initializer_list<CommandEntry> main_entries = {
-    {0x00, do_nothing}, // code 00h, as a stored macro may hold
+    {0x00, do_nothing},            // code 00h, as a stored macro may hold
     {0x01, word_left},             // ^A
     {0x02, reform_paragraph},      // ^B
     {0x03, page_down},             // ^C
@@ -45,26 +45,26 @@ constexpr std::initializer_list<CommandEntry> main_entries = {
     {0x07, delete_right_command},  // ^G
     {0x08, character_left},        // ^H
     {0x09, tab_key},               // ^I, Tab
-    {0x0A, help_screens}, // ^J
-    {0x0B, k_prefix},   // ^K
+    {0x0A, help_screens},          // ^J
+    {0x0B, k_prefix},              // ^K
     {0x0C, repeat_command},        // ^L
     {0x0D, cr_key},                // ^M, Enter
     {0x0E, insert_line_end_after}, // ^N
-    {0x0F, o_prefix},   // ^O
+    {0x0F, o_prefix},              // ^O
     {0x10, insert_code},           // ^P
-    {0x11, q_prefix},   // ^Q
+    {0x11, q_prefix},              // ^Q
     {0x12, page_up},               // ^R
     {0x14, delete_word},           // ^T
     {0x15, undelete_char},         // ^U
-    {0x16, toggle_insert}, // ^V
+    {0x16, toggle_insert},         // ^V
     {0x17, scroll_up_line},        // ^W
     {0x19, delete_line},           // ^Y
     {0x1A, scroll_down_line},      // ^Z
-    {0x1B, esc_prefix}, // ESC
+    {0x1B, esc_prefix},            // ESC
     {0x1C, repeat_command},        // ^\ (1Ch)
     {0x1E, toggle_case},           // ^^
     {kPasteKey, paste_text},       // text pasted into the terminal
-    {0x92, toggle_43_lines}, // Alt-E
+    {0x92, toggle_43_lines},       // Alt-E
     {0x94, time_stamp},            // Alt-T
     {0x9F, dos_shell},             // Alt-S
     {0xA0, date_stamp},            // Alt-D
@@ -77,7 +77,7 @@ constexpr std::initializer_list<CommandEntry> main_entries = {
     {0xCF, window_bottom},         // End
     {0xD0, cursor_down},           // Down, ^X
     {0xD1, page_down},             // PgDn
-    {0xD2, toggle_insert},   // Ins
+    {0xD2, toggle_insert},         // Ins
     {0xD3, delete_left_command},   // Del, DEL
     {0xF3, word_left},             // Ctrl-Left
     {0xF4, word_right},            // Ctrl-Right
@@ -100,8 +100,8 @@ constexpr std::initializer_list<CommandEntry> q_entries = {
     {0x12, file_top},             // ^QR
     {0x15, undelete_line},        // ^QU
     {0x19, delete_to_line_end},   // ^QY
-    {0x1B, do_nothing}, // ^Q ESC
-    {0x20, do_nothing}, // ^Q space
+    {0x1B, do_nothing},           // ^Q ESC
+    {0x20, do_nothing},           // ^Q space
 };
 
 // ^O table: keys after to_control and to_up_only.
@@ -122,8 +122,8 @@ constexpr std::initializer_list<CommandEntry> o_entries = {
     {0x17, toggle_window_split},    // ^OW
     {0x18, margin_release},         // ^OX
     {0x1A, zap_screen},             // ^OZ
-    {0x1B, do_nothing}, // ^O ESC
-    {0x20, do_nothing}, // ^O space
+    {0x1B, do_nothing},             // ^O ESC
+    {0x20, do_nothing},             // ^O space
 };
 
 // ^K table: keys after to_control.
@@ -145,8 +145,8 @@ constexpr std::initializer_list<CommandEntry> k_entries = {
     {0x17, write_block},   // ^KW
     {0x18, save_and_exit}, // ^KX
     {0x19, delete_block},  // ^KY
-    {0x1B, do_nothing}, // ^K ESC
-    {0x20, do_nothing}, // ^K space
+    {0x1B, do_nothing},    // ^K ESC
+    {0x20, do_nothing},    // ^K space
 };
 
 // ESC table: keys after to_arrows_h and to_upper; default: to_control, then the ^K table.
@@ -159,7 +159,7 @@ constexpr std::initializer_list<CommandEntry> esc_entries = {
     {0x4D, define_macro},        // ESC M
     {0x3B, macro_pause},         // ESC ;
     {0x44, delete_block},        // ESC D
-    {0x48, help_screens}, // ESC H
+    {0x48, help_screens},        // ESC H
     {0x54, mark_end},            // ESC T
     {0x21, jump_to_label},       // ESC !
     {0x3D, jump_if_equal},       // ESC =
@@ -174,8 +174,8 @@ constexpr std::initializer_list<CommandEntry> alt_entries = {
     {0x46, second_file},     // F
     {0x53, dos_shell},       // S
     {0x54, time_stamp},      // T
-    {0x1B, do_nothing}, // ESC
-    {0x20, do_nothing}, // space
+    {0x1B, do_nothing},      // ESC
+    {0x20, do_nothing},      // space
 };
 
 } // namespace

@@ -22,4 +22,4 @@ size_t read_paste(Editor& ed, uint8_t* bytes, size_t count);
 // Reads what is left of that paste and drops it.
 void drop_paste(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

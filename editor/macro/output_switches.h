@@ -12,4 +12,4 @@ void release_output(Editor& ed);
 void force_output(Editor& ed);
 void unforce_output(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

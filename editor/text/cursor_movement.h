@@ -9,13 +9,13 @@ namespace jex {
 
 struct MoveResult {
     bool moved;
-    uint8_t passed;  // the character passed over
+    uint8_t passed; // the character passed over
 };
 MoveResult cursor_left(Editor& ed);
 MoveResult cursor_right(Editor& ed);
 void cursor_up(Editor& ed);
 void cursor_down(Editor& ed);
-int go_to_column(Editor& ed, uint8_t target);  // target minus the column reached
+int go_to_column(Editor& ed, uint8_t target); // target minus the column reached
 void word_left(Editor& ed);
 void word_right(Editor& ed);
 void line_start(Editor& ed);
@@ -46,4 +46,4 @@ void scroll_down_quarter(Editor& ed);
 void character_left(Editor& ed);
 void character_right(Editor& ed);
 
-}  // namespace jex
+} // namespace jex

@@ -7,8 +7,8 @@ namespace jex {
 
 void tab_key(Editor& ed);
 void tab_to_stop(Editor& ed);
-void set_tab_stop(Editor& ed);        // ^OI
-void clear_tab_stop(Editor& ed);      // ^ON
-void toggle_variable_tabs(Editor& ed);  // ^OV
+void set_tab_stop(Editor& ed);         // ^OI
+void clear_tab_stop(Editor& ed);       // ^ON
+void toggle_variable_tabs(Editor& ed); // ^OV
 
-}  // namespace jex
+} // namespace jex

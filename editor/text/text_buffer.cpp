@@ -30,7 +30,6 @@ bool is_packed(uint8_t b) {
     return (b & kPackedBit) != 0;
 }
 
-
 uint16_t count_crs(const uint8_t* from, uint16_t count) {
     uint16_t n = 0;
     const uint8_t* p = from;

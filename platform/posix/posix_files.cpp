@@ -47,8 +47,8 @@ std::string resolve_target(const std::string& name) {
 }
 
 bool write_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count) {
-    return write_all_with([&](const uint8_t* b, size_t n) { return calls.write(fd, b, n); },
-                          bytes, count);
+    return write_all_with([&](const uint8_t* b, size_t n) { return calls.write(fd, b, n); }, bytes,
+                          count);
 }
 
 bool pwrite_all(const FileCalls& calls, int fd, const uint8_t* bytes, size_t count, off_t offset) {

@@ -38,7 +38,6 @@ int lightness(int c) {
     return 1;
 }
 
-
 // Rows of `n` two-byte cells that differ somewhere: the first cell that differs, and one past
 // the last. Compared four cells at a time.
 uint64_t four_cells(const uint8_t* p) {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/memory_console.h"
 #include "setup/start.h"
+#include "tests/support/memory_console.h"
 
 namespace jex::test {
 

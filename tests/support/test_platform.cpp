@@ -291,4 +291,4 @@ bool TestPlatform::file_exists(const std::string& name) const {
     return stat(name.c_str(), &st) == 0;
 }
 
-}  // namespace jex::test
+} // namespace jex::test

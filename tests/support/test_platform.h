@@ -39,7 +39,7 @@ constexpr int kRest = -4;
 constexpr int kRestPolls = 256;
 
 class TestPlatform : public PosixFileServices {
-public:
+  public:
     TestPlatform(uint8_t columns = 80, uint8_t rows = 25);
     ~TestPlatform() override;
 
@@ -62,19 +62,19 @@ public:
     // Called when the editor waits with the script used up: a test may type the keys a user
     // would type at that moment (the answer to a question on the screen).
     std::function<void()> when_waiting;
-    int idle_waits_allowed = 0;  // empty waits tolerated before ScriptFinished
+    int idle_waits_allowed = 0; // empty waits tolerated before ScriptFinished
     int idle_waits = 0;
     // Called at the start of every wait for input, with its time limit (-1 for none).
     std::function<void(int timeout_ms)> on_wait;
     bool rests_outlast_timeouts = true;
-    int rest_polls = 0;  // polls met by the rest at the front of the script
+    int rest_polls = 0; // polls met by the rest at the front of the script
     // While set, polls find nothing and take nothing from the script (a test drawing with the
     // editor's own routines, which poll the keyboard on the terminal).
     bool keys_held = false;
-    std::vector<uint8_t> keys_read;  // every DOS byte read, for a test to look at and clear
+    std::vector<uint8_t> keys_read; // every DOS byte read, for a test to look at and clear
 
-    std::vector<uint8_t> terminal;  // every byte sent to the console
-    std::vector<uint8_t> video;     // kVideoMemorySize bytes
+    std::vector<uint8_t> terminal; // every byte sent to the console
+    std::vector<uint8_t> video;    // kVideoMemorySize bytes
     VideoMode mode{3, 80, 25};
     uint8_t terminal_rows = 25;
     uint8_t cursor_row = 0, cursor_col = 0;
@@ -82,7 +82,7 @@ public:
     int flushes = 0;
     bool editor_mode = false;
     bool resized = false;
-    bool hangup = false; // a signal that ends the session came, or the terminal went away
+    bool hangup = false;     // a signal that ends the session came, or the terminal went away
     int hangup_at_poll = -1; // the console poll (counted from 1) at which hangup comes
     int polls = 0;
     int keys_taken = 0;
@@ -90,8 +90,8 @@ public:
     // (EditorRun sets it): a broken invariant fails the test, saying which, and ends the run.
     const Editor* checked_editor = nullptr;
 
-    uint32_t memory_limit = 65536;  // largest text block offered
-    int allocations_left = 1000;    // further blocks offered at all
+    uint32_t memory_limit = 65536; // largest text block offered
+    int allocations_left = 1000;   // further blocks offered at all
 
     DateTime clock{2026, 12, 22, 2, 14, 30, 5, 0};
     int paused_ms = 0;
@@ -112,7 +112,7 @@ public:
     std::function<void()> during_shell; // what happens while the shell runs
     int editor_mode_entries = 0;        // calls of enter_editor_mode
 
-    std::string directory;  // the temporary directory, the current one while the test runs
+    std::string directory; // the temporary directory, the current one while the test runs
 
     // The character and attribute of a cell, and a row's characters as text.
     uint8_t char_at(int row, int col) const;
@@ -184,10 +184,10 @@ public:
     std::string read_file(const std::string& name) const;
     bool file_exists(const std::string& name) const;
 
-private:
+  private:
     void check_buffers() const;
 
     std::string previous_directory_;
 };
 
-}  // namespace jex::test
+} // namespace jex::test

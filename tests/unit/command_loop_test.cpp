@@ -96,17 +96,17 @@ TEST(KeyTranslations, MapEachKeyOfTheirContext) {
         uint8_t in, out;
     };
     const Case cases[] = {
-        {to_arrows, 0x05, kUp},    {to_arrows, 0x18, kDown},   {to_arrows, 0x13, kLeft},
-        {to_arrows, 0x04, kRight}, {to_arrows, 0x7F, kDelKey},    {to_arrows, 0x08, 0x08},
-        {to_arrows, 'e', 'e'},     {to_arrows_h, 0x08, kLeft}, {to_arrows_h, 0x05, kUp},
-        {to_arrows_h, 0x7F, kDelKey}, {to_up_only, 0x05, kUp},    {to_up_only, 0x18, 0x18},
-        {to_up_only, 0x13, 0x13},  {to_upper, 'a', 'A'},       {to_upper, 'z', 'Z'},
-        {to_upper, '{', '{'},      {to_upper, 0xE1, 0xE1},     {to_upper, '`', '`'},
-        {to_control, 's', 0x13},   {to_control, 'S', 0x13},    {to_control, 0x13, 0x13},
-        {to_control, '@', 0x00},   {to_control, '_', 0x1F},    {to_control, '`', '`'},
-        {to_control, ' ', ' '},    {to_control, kDelKey, kDelKey},   {to_letter, 0x06, 'F'},
-        {to_letter, 0x00, '@'},    {to_letter, 0x1A, 'Z'},     {to_letter, kEscKey, kEscKey},
-        {to_letter, 'f', 'F'},     {to_letter, ' ', ' '},      {to_letter, 0xA1, 0xA1},
+        {to_arrows, 0x05, kUp},       {to_arrows, 0x18, kDown},       {to_arrows, 0x13, kLeft},
+        {to_arrows, 0x04, kRight},    {to_arrows, 0x7F, kDelKey},     {to_arrows, 0x08, 0x08},
+        {to_arrows, 'e', 'e'},        {to_arrows_h, 0x08, kLeft},     {to_arrows_h, 0x05, kUp},
+        {to_arrows_h, 0x7F, kDelKey}, {to_up_only, 0x05, kUp},        {to_up_only, 0x18, 0x18},
+        {to_up_only, 0x13, 0x13},     {to_upper, 'a', 'A'},           {to_upper, 'z', 'Z'},
+        {to_upper, '{', '{'},         {to_upper, 0xE1, 0xE1},         {to_upper, '`', '`'},
+        {to_control, 's', 0x13},      {to_control, 'S', 0x13},        {to_control, 0x13, 0x13},
+        {to_control, '@', 0x00},      {to_control, '_', 0x1F},        {to_control, '`', '`'},
+        {to_control, ' ', ' '},       {to_control, kDelKey, kDelKey}, {to_letter, 0x06, 'F'},
+        {to_letter, 0x00, '@'},       {to_letter, 0x1A, 'Z'},         {to_letter, kEscKey, kEscKey},
+        {to_letter, 'f', 'F'},        {to_letter, ' ', ' '},          {to_letter, 0xA1, 0xA1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.translate(c.in), c.out) << std::hex << "key " << int(c.in);
@@ -139,7 +139,7 @@ TEST_F(Routing, MainTableTakesKeysAfterToArrows) {
 
 TEST_F(Routing, QPrefixFoldsLettersAndArrows) {
     const uint8_t q = 0x11;
-    EXPECT_EQ(keys({q,    's', q,     'S', q,    0x13, q,    'h', q,   'H', q,
+    EXPECT_EQ(keys({q,    's', q,     'S', q,    0x13, q,       'h', q,   'H', q,
                     0x08, q,   kLeft, q,   0x7F, q,    kDelKey, q,   'e', q,   'a'}),
               (std::vector<Ran>{{'q', kLeft},
                                 {'q', kLeft},

@@ -19,7 +19,6 @@ namespace {
 using test::ctrl;
 using test::EditorRun;
 
-
 // An editor started on an empty text, waiting in the command loop; the tests call the
 // operations directly with keys typed ahead.
 struct Started : ::testing::Test {

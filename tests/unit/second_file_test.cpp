@@ -12,7 +12,6 @@ using test::ctrl;
 using test::EditorRun;
 using test::raw_before;
 
-
 struct SecondFile : ::testing::Test {
     EditorRun r;
     void SetUp() override {

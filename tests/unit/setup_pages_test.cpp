@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "config/macro_key_area.h"
-#include "tests/support/memory_console.h"
 #include "setup/option_pages.h"
 #include "setup/setup_session.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace jex::test {

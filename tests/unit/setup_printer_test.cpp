@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "tests/support/memory_console.h"
 #include "setup/printer_page.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace jex::test {

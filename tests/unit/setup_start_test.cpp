@@ -10,8 +10,8 @@
 
 #include "config/version.h"
 #include "setup/executable_image.h"
-#include "tests/support/memory_console.h"
 #include "setup/start.h"
+#include "tests/support/memory_console.h"
 #include "tests/support/setup_harness.h"
 
 namespace jex::test {

@@ -11,7 +11,6 @@ namespace {
 
 using test::TextSession;
 
-
 struct Stamp : TextSession {
     Stamp() { ed().cfg.default_insert = kYes; }
     void press(uint8_t key) {
