@@ -113,8 +113,10 @@ void write_whole(const std::string& path, const std::string& bytes) {
 std::string dos_file() {
     std::string s;
     for (const char c : prose(kFullText - 1500)) {
-        if (c == '\r') s += "\r\n";
-        else s += c;
+        if (c == '\r')
+            s += "\r\n";
+        else
+            s += c;
     }
     return s + "\x1a";
 }
@@ -266,7 +268,8 @@ void BM_MemmemAndCopy(benchmark::State& state) {
         const char* p = text.data();
         const char* end = p + text.size();
         char* o = out.data();
-        while (const char* hit = static_cast<const char*>(memmem(p, size_t(end - p), "zephyr", 6))) {
+        while (const char* hit =
+                   static_cast<const char*>(memmem(p, size_t(end - p), "zephyr", 6))) {
             std::memcpy(o, p, size_t(hit - p));
             o += hit - p;
             std::memcpy(o, "zebras", 6);

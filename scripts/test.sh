@@ -1,14 +1,19 @@
 #!/bin/sh
-# Builds JEX and JEXSETUP and runs every test: in build/, then the unit and end-to-end tests
-# again in build-asan/ under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz
-# target for a short while (build-fuzz/, fuzz/run.sh). Every stage runs; the script fails when
-# any of them failed.
+# Checks the format of the C++ files, builds JEX and JEXSETUP and runs every test: in build/,
+# then the unit and end-to-end tests again in build-asan/ under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for a short while (build-fuzz/,
+# fuzz/run.sh). Every stage runs; the script fails when any of them failed.
 set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs="$(nproc)"
 here="$(pwd)"
 failed=""
+
+# The tracked C++ files keep the repository's .clang-format.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || failed="$failed format"
+fi
 
 cmake -S . -B build
 cmake --build build -j"$jobs"
