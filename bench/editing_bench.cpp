@@ -77,7 +77,12 @@ std::string paragraphs(size_t length, int count) {
 }
 
 struct StartedEditor {
-    StartedEditor() { run.start(); }
+    // The tests' check of the text buffer at every key poll reads the whole text: it is not
+    // the editor's cost, so the benchmarks run without it.
+    StartedEditor() {
+        run.start();
+        run.platform.checked_editor = nullptr;
+    }
     test::EditorRun run;
     Editor& ed() { return run.ed(); }
     // Runs the command loop on `keys` until they are used up.
