@@ -43,7 +43,11 @@ std::string prose(size_t length, const char* blank = " ") {
 
 // An editor after start-up on the test platform, on an empty text.
 struct StartedEditor {
-    StartedEditor() { run.start(); }
+    // Without the tests' check of the text buffer at every key poll (it reads the whole text).
+    StartedEditor() {
+        run.start();
+        run.platform.checked_editor = nullptr;
+    }
     test::EditorRun run;
     Editor& ed() { return run.ed(); }
 };
