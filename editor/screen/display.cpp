@@ -65,6 +65,38 @@ void put_text_byte(Editor& ed, uint8_t b) {
     put_char(ed, b);
 }
 
+// put_text_byte on the IBM display while output is held: no cell is written, the position and
+// the column count move as they would. A screen of columns never drops a byte: its room is
+// at least 2 in every column.
+void skip_text_byte(Editor& ed, uint8_t b) {
+    DisplayState& d = ed.display;
+    if (b == kCR) {
+        const int k = room_count(ed);
+        if (k > 1) advance_cells(ed, k - 1);
+        return;
+    }
+    d.columns_left = uint8_t(d.columns_left - 1);
+    advance_cells(ed, b == kBackspace ? -1 : 1);
+}
+
+// put_text on the IBM display while output is held, without the cost of a cell each.
+void skip_text(Editor& ed, const uint8_t* text) {
+    DisplayState& d = ed.display;
+    for (const uint8_t* p = text; *p != 0; ++p) {
+        const uint8_t b = *p;
+        if (b == kBlankRunCode) {
+            const uint8_t n = *++p;
+            d.columns_left = uint8_t(d.columns_left - n);
+            advance_cells(ed, n);
+        } else if (b > kBlankRunCode) {
+            skip_text_byte(ed, uint8_t(b & 0x7F));
+            skip_text_byte(ed, ' ');
+        } else {
+            skip_text_byte(ed, b);
+        }
+    }
+}
+
 } // namespace
 
 uint8_t* video_memory(Editor& ed) {
@@ -265,6 +297,10 @@ void close_display(Editor& ed) {
 }
 
 void put_text(Editor& ed, const uint8_t* text) {
+    if (ibm_display(ed) && ed.display.output_suppressed && ed.cfg.screen_columns != 0) {
+        skip_text(ed, text);
+        return;
+    }
     for (const uint8_t* p = text; *p != 0; ++p) {
         const uint8_t b = *p;
         if (b == kBlankRunCode) {
