@@ -204,6 +204,41 @@ TEST_F(Display, SuppressedOutputAdvancesOnTheIbmDisplayAndHoldsCharactersOnTheTe
     EXPECT_EQ(sent(), "ab  " + kEsc + "[7m");
 }
 
+// Display text put while output is held on the IBM display writes no cell and leaves the output
+// position and the column count where writing it would have.
+TEST_F(Display, HeldDisplayTextMovesAsWrittenTextWithoutWritingCells) {
+    const std::string wide(90, 'w');
+    const struct {
+        const char* what;
+        std::string text;
+        uint8_t col;
+    } cases[] = {
+        {"plain characters", "abc", 0},
+        {"a line end mid-row", "ab\rcd", 5},
+        {"a run of blanks", "a\x80\x07z", 3},
+        {"a packed byte", "x\xc1y", 0},
+        {"a backspace", "ab\bc", 2},
+        {"past the row's end", wide, 70},
+        {"a line end at the row's end", std::string(10, 'e') + "\r", 70},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto put_from = [&](bool held) {
+            ed.display.output_suppressed = held;
+            ed.display.columns_left = 81;
+            move_to(ed, 2, c.col);
+            put_text(ed, text(c.text.c_str()));
+            ed.display.output_suppressed = false;
+            return std::pair{ed.display.output_offset, ed.display.columns_left};
+        };
+        clear_screen(ed);
+        const auto held = put_from(true);
+        EXPECT_EQ(run.row(2), std::string(80, ' '));
+        EXPECT_EQ(run.row(3), std::string(80, ' '));
+        EXPECT_EQ(held, put_from(false));
+    }
+}
+
 TEST_F(Display, HighlightingOnBothDisplaysAndAbsentStrings) {
     highlight_on(ed);
     put_char(ed, 'h');
