@@ -64,22 +64,64 @@ void release_or_restore(uint8_t& in_force, uint8_t& held) {
 
 } // namespace
 
-uint8_t control_count(const Editor& ed) {
+namespace {
+
+// The control characters on the cursor's line before the cursor, and whether the line's start
+// was found (none are counted on a line whose start is not).
+struct ControlsBefore {
+    unsigned count = 0;
+    bool line_found = false;
+};
+
+ControlsBefore controls_before_cursor(const Editor& ed) {
     const FileState& f = ed.active;
-    unsigned n = is_control(peek_after(ed)) ? 1 : 0;
+    ControlsBefore c;
     const LineStartResult start = find_line_start_back(ed, 1);
     if (start.kind == LineStart::found) {
+        c.line_found = true;
         const uint8_t* t = f.text();
         for (uint32_t i = start.position; i <= f.before_end; ++i)
-            if (is_control(t[i])) ++n;
+            if (is_control(t[i])) ++c.count;
     }
+    return c;
+}
+
+uint8_t control_count_of(const Editor& ed, unsigned before) {
+    const unsigned n = before + (is_control(peek_after(ed)) ? 1 : 0);
     return uint8_t(n < 255 ? n : 255);
 }
 
-bool past_right_margin(const Editor& ed) {
+bool past_right_margin_with(const Editor& ed, uint8_t controls) {
     // Counted without the 8-bit wrap, so that a margin near 255 never reads as a small one.
-    const int limit = ed.active.right_margin + 1 + control_count(ed);
+    const int limit = ed.active.right_margin + 1 + controls;
     return ed.active.cursor_col > limit;
+}
+
+} // namespace
+
+uint8_t control_count(const Editor& ed) {
+    return control_count_of(ed, controls_before_cursor(ed).count);
+}
+
+bool past_right_margin(const Editor& ed) {
+    return past_right_margin_with(ed, control_count(ed));
+}
+
+bool past_right_margin(const Editor& ed, KeptControls& kept) {
+    const FileState& f = ed.active;
+    const uint16_t before_end = f.before_end;
+    // One byte more before the cursor, and not a line end: the text before it is as it was
+    // (packing spaces to make room shortens it), so only that byte is new.
+    if (kept.known && before_end == uint16_t(kept.before_end + 1) && f.text()[before_end] != kCR) {
+        if (kept.line_found && is_control(f.text()[before_end])) ++kept.count;
+    } else {
+        const ControlsBefore c = controls_before_cursor(ed);
+        kept.count = c.count;
+        kept.line_found = c.line_found;
+    }
+    kept.known = true;
+    kept.before_end = before_end;
+    return past_right_margin_with(ed, control_count_of(ed, kept.count));
 }
 
 void indent_to_left_margin(Editor& ed) {

@@ -14,6 +14,18 @@ uint8_t control_count(const Editor& ed);
 // True when the character just before the cursor stands beyond the right margin, control
 // characters left out.
 bool past_right_margin(const Editor& ed);
+// The control characters before the cursor on its line, as control_count reads them, kept for
+// a walk that steps the cursor right.
+struct KeptControls {
+    bool known = false;
+    uint16_t before_end = 0; // where the cursor stood when `count` was right
+    unsigned count = 0;
+    bool line_found = false; // none are counted on a line whose start is not found
+};
+// past_right_margin for a cursor walking right: after a step over one character (the text
+// before the cursor otherwise unchanged) the count is kept up from `kept` instead of reading the
+// line from its start again; after anything else the line is read afresh.
+bool past_right_margin(const Editor& ed, KeptControls& kept);
 // Inserts live left margin - 1 blanks before the cursor.
 void indent_to_left_margin(Editor& ed);
 // Typing left of the left margin: blanks up to it first.

@@ -99,6 +99,7 @@ Step scan_line(Editor& ed) {
     FileState& f = ed.active;
     update_cursor_col(ed);
     if (out_of_memory(ed)) return Step::stopped;
+    KeptControls controls;
     for (;;) {
         if (count_after(ed) == 0) {
             set_error(ed, error_silent_redraw); // the paragraph has no final line end
@@ -110,7 +111,7 @@ Step scan_line(Editor& ed) {
         if (c == kTab) column = ((column - 1) | ed.cfg.tab_spacing) + 1;
         f.cursor_col = next_column(column + 1);
         if (!moved(ed, cursor_right(ed))) return Step::stopped;
-        if (past_right_margin(ed)) return Step::past_margin;
+        if (past_right_margin(ed, controls)) return Step::past_margin;
     }
 }
 

@@ -206,6 +206,43 @@ TEST(Reform, AFullStoreEndsWithOutOfMemory) {
 
 // Random paragraphs: the reform ends, keeps every character that is not a blank in its order,
 // keeps the line number exact and leaves no line of the paragraph wider than the margin allows.
+// Control characters take no room: the margin moves right by those before the cursor on its
+// line, on the text's first line and on a later one, wherever along the line they stand.
+TEST(Reform, ControlCharactersTakeNoRoomAlongTheLine) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string result;
+    } cases[] = {
+        {"none", "x\r|aa bb cc dd ee.\r", "x\raa bb cc \rdd ee.\r|"},
+        {"at the start of a later line",
+         "x\r|\x02\x02\x02\x02"
+         "aa bb cc dd ee.\r",
+         "x\r\x02\x02\x02\x02"
+         "aa bb cc \rdd ee.\r|"},
+        {"spread along a later line", "x\r|aa\x02 bb\x02\x02 cc\x02\x02\x02 dd ee.\r",
+         "x\raa\x02 bb\x02\x02 cc\x02\x02\x02 \rdd ee.\r|"},
+        {"at the start of the first line",
+         "|\x02\x02\x02\x02"
+         "aa bb cc dd ee.\r",
+         "\x02\x02\x02\x02"
+         "aa bb cc \rdd ee.\r|"},
+        {"spread along the first line", "|aa\x02 bb\x02\x02 cc\x02\x02\x02 dd ee.\r",
+         "aa\x02 bb\x02\x02 cc\x02\x02\x02 \rdd ee.\r|"},
+        {"on a joined line", "x\r|aa \rb\x02\x02\x02 cc\x02 dd ee ff.\r",
+         "x\raa b\x02\x02\x02 cc\x02 \rdd ee ff.\r|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reform s(1, 8);
+        s.ed().cfg.hyphenation_enabled = kNo;
+        s.text(c.text + "after\r");
+        s.reform();
+        EXPECT_EQ(s.ed().error, error_none);
+        EXPECT_EQ(s.result(), c.result + "after\r");
+    }
+}
+
 TEST(Reform, RandomParagraphsKeepTheirWords) {
     std::mt19937 random(7);
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
