@@ -65,36 +65,39 @@ void put_text_byte(Editor& ed, uint8_t b) {
     put_char(ed, b);
 }
 
-// put_text_byte on the IBM display while output is held: no cell is written, the position and
-// the column count move as they would. A screen of columns never drops a byte: its room is
-// at least 2 in every column.
-void skip_text_byte(Editor& ed, uint8_t b) {
-    DisplayState& d = ed.display;
-    if (b == kCR) {
-        const int k = room_count(ed);
-        if (k > 1) advance_cells(ed, k - 1);
-        return;
-    }
-    d.columns_left = uint8_t(d.columns_left - 1);
-    advance_cells(ed, b == kBackspace ? -1 : 1);
-}
-
-// put_text on the IBM display while output is held, without the cost of a cell each.
+// put_text on the IBM display while output is held: no cell is written, the output position
+// and the column count move as put_text_byte moves them. A screen of columns never drops a
+// byte there: its room is at least 2 in every column. Kept in locals for the walk, which the
+// text's bytes could otherwise alias.
 void skip_text(Editor& ed, const uint8_t* text) {
     DisplayState& d = ed.display;
+    const int columns = ed.cfg.screen_columns;
+    uint16_t at = d.output_offset;
+    uint8_t left = d.columns_left;
+    const auto skip_byte = [&](uint8_t b) {
+        if (b == kCR) {
+            const int k = room_as_count(uint8_t(columns + 1 - (at / 2) % columns));
+            if (k > 1) at = uint16_t(at + 2 * (k - 1));
+            return;
+        }
+        left = uint8_t(left - 1);
+        at = uint16_t(b == kBackspace ? at - 2 : at + 2);
+    };
     for (const uint8_t* p = text; *p != 0; ++p) {
         const uint8_t b = *p;
         if (b == kBlankRunCode) {
             const uint8_t n = *++p;
-            d.columns_left = uint8_t(d.columns_left - n);
-            advance_cells(ed, n);
+            left = uint8_t(left - n);
+            at = uint16_t(at + 2 * n);
         } else if (b > kBlankRunCode) {
-            skip_text_byte(ed, uint8_t(b & 0x7F));
-            skip_text_byte(ed, ' ');
+            skip_byte(uint8_t(b & 0x7F));
+            skip_byte(' ');
         } else {
-            skip_text_byte(ed, b);
+            skip_byte(b);
         }
     }
+    d.output_offset = at;
+    d.columns_left = left;
 }
 
 } // namespace
