@@ -93,33 +93,30 @@ void wake() {
     }
 }
 
-// The first ending signal is the one the process ends by, once the editor has saved.
-void on_ending_signal(int sig) {
+// A signal is only noted for the editor's next key poll: `flag` takes `value` (unless it holds
+// one already, when `first_only`) and a wait is woken.
+void note_signal(volatile sig_atomic_t& flag, int value, bool first_only = false) {
     const int saved_errno = errno;
-    if (g_signals.hangup_signal == 0) g_signals.hangup_signal = sig;
+    if (!first_only || flag == 0) flag = value;
     wake();
     errno = saved_errno;
+}
+
+// The first ending signal is the one the process ends by, once the editor has saved.
+void on_ending_signal(int sig) {
+    note_signal(g_signals.hangup_signal, sig, true);
 }
 
 void on_stop(int) {
-    const int saved_errno = errno;
-    g_signals.stop_requested = 1;
-    wake();
-    errno = saved_errno;
+    note_signal(g_signals.stop_requested, 1);
 }
 
 void on_continue(int) {
-    const int saved_errno = errno;
-    g_signals.continued = 1;
-    wake();
-    errno = saved_errno;
+    note_signal(g_signals.continued, 1);
 }
 
 void on_resize(int) {
-    const int saved_errno = errno;
-    g_signals.resize_seen = 1;
-    wake();
-    errno = saved_errno;
+    note_signal(g_signals.resize_seen, 1);
 }
 
 // Installs `handler` for `sig`, keeping what was there. A signal ignored by whoever started

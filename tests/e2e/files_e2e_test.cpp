@@ -156,13 +156,7 @@ TEST(FilesE2e, ASaveBeyondTheFileSizeLimitIsAnIoError) {
 
         s.type(" ");
         ASSERT_TRUE(s.wait_for_row(1, "Xine 0")) << s.screen();
-        s.type(ctrl('K') + "Q");
-        ASSERT_TRUE(s.wait_for_text("Abandon edit?")) << s.screen();
-        s.type("Y");
-        const ExitStatus st = s.wait_exit();
-        ASSERT_TRUE(st.ended) << s.screen();
-        EXPECT_EQ(0, st.code);
-        EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+        expect_quit_cleanly(s);
     }
 }
 

@@ -225,13 +225,7 @@ TEST(JobControlE2e, AShellThatStopsNeverHangsAnEditorThatCannotStop) {
     s.type("suspend\r");
     s.type("exit\r");
     ASSERT_TRUE(s.wait_for_row(1, "hello")) << s.screen();
-    s.type(ctrl('K') + "Q");
-    ASSERT_TRUE(s.wait_for_text("Abandon edit?")) << s.screen();
-    s.type("Y");
-    const ExitStatus st = s.wait_exit();
-    ASSERT_TRUE(st.ended) << s.screen();
-    EXPECT_EQ(0, st.code);
-    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+    expect_quit_cleanly(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, JobControlOnEachDevice, testing::ValuesIn(kDevices), device_name);

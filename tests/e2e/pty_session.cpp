@@ -416,4 +416,14 @@ void PtySession::on_output(const char* bytes, size_t len, void* user) {
     static_cast<PtySession*>(user)->replies_.append(bytes, len);
 }
 
+void expect_quit_cleanly(PtySession& s) {
+    s.type(ctrl('K') + "Q");
+    ASSERT_TRUE(s.wait_for_text("Abandon edit?")) << s.screen();
+    s.type("Y");
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended) << s.screen();
+    EXPECT_EQ(0, st.code);
+    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+}
+
 } // namespace jex::e2e

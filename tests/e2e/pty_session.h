@@ -195,4 +195,7 @@ class PtySession {
     int64_t escape_sent_ms_ = -1000; // when a lone ESC was last written
 };
 
+// ^KQ answered Y: JEX ends with exit status 0 and leaves the terminal's mode as it found it.
+void expect_quit_cleanly(PtySession& s);
+
 } // namespace jex::e2e
