@@ -171,7 +171,9 @@ void insert_tab_char(Editor& ed) {
     request_redraw(ed, redraw_line);
     overwrite_step(ed);
     FileState& f = ed.active;
-    if (f.cursor_screen_col + ed.cfg.tab_spacing - 1 >= ed.cfg.screen_columns)
+    // The view shifts when the tab takes the cursor past the right edge (the column after the
+    // tab is the one screen_col_tab would give).
+    if (((f.cursor_screen_col - 1) | ed.cfg.tab_spacing) + 2 > ed.cfg.screen_columns)
         request_shift_refresh(ed);
     screen_col_tab(ed);
 }
