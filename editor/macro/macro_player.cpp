@@ -3,6 +3,7 @@
 #include "editor/macro/macro_player.h"
 
 #include "editor/core/keyboard.h"
+#include "editor/core/prompts.h"
 #include "editor/macro/output_switches.h"
 #include "editor/screen/screen_update.h"
 #include "editor/screen/window.h"
@@ -77,9 +78,10 @@ void end_playback(Editor& ed, uint8_t key) {
     const bool toggled = insert_after_key != (ed.macro.insert_at_start != kNo);
     if (toggled) toggle_insert(ed);
     quiet_off(ed);
-    // The INS flag was written after the cursor was placed for the key that follows, which
-    // may echo a character at the output position: it goes back to the cursor.
-    if (toggled) place_cursor(ed);
+    // The INS flag was written after the output was placed for the key that follows, which may
+    // echo a character there: the output goes back where that key expects it, after the answer
+    // of a line input still open (the macro may end inside one) or else at the cursor.
+    if (toggled) reshow_message_row(ed);
 }
 
 } // namespace jex
