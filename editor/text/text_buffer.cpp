@@ -481,6 +481,9 @@ uint8_t column_of_cursor(Editor& ed) {
                 reader.position = uint16_t(reader.position + (was_pending ? 2 : 1));
                 line_down(ed);
                 request_redraw(ed, redraw_rest);
+                // The rest goes on from column 1 of a new line: a view shifted for the long line
+                // shifts back, and every row must show the new shift, not only those below.
+                if (f.horizontal_shift != 0) request_shift_refresh(ed);
                 next = advance_column(ed, 0, ch);
             }
             c = next < kLineLimit ? next : kLineLimit - 1;

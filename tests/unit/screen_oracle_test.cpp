@@ -18,12 +18,16 @@ namespace {
 struct OracleRun {
     // A terminal of 43 rows (`tall`) gives the IBM display its 43-line mode.
     OracleRun(bool ibm, const std::string& file_text, char mode, bool insert = true,
-              bool tall = false)
-        : run(80, tall ? 43 : 25) {
-        run.platform.mode.rows = 25;
+              bool tall = false, uint8_t columns = 80, uint8_t rows = 25, uint32_t store = 65536)
+        : run(columns, tall ? 43 : rows) {
+        run.platform.memory_limit = store;
+        run.platform.mode.rows = rows;
         run.settings.config.ibm_pc = ibm ? kYes : kNo;
         run.settings.config.default_insert = insert ? kYes : kNo;
-        if (!ibm) run.settings.config.screen_lines = 24;
+        if (!ibm) {
+            run.settings.config.screen_lines = uint8_t(rows - 1);
+            run.settings.config.screen_columns = columns;
+        }
         run.platform.write_file("t.txt", file_text);
         run.start(std::string("t.txt/") + mode);
         oracle = std::make_unique<ScreenOracle>(run.ed(), run.platform);
@@ -308,6 +312,19 @@ TEST(ScreenOracle, KnownDrifts) {
             OracleRun r(ibm, "x\r\n", 'A');
             r.keys(ctrl('O') + "R10\rat " + std::string(1, char(0xA0)));
             EXPECT_EQ(r.drift(), "") << "date stamp wrapped";
+        }
+        {
+            // Date stamps that carry a line past column 255 with the margins released: the
+            // line is split, and the view shifts back to the split line's start.
+            OracleRun r(ibm, "", 'A', false, false, 40, 10, 1632);
+            r.keys(std::string(7, char(0xA0)) + ctrl('O') + "X" + std::string(12, char(0xA0)) +
+                   " " + std::string(16, char(0xA0)));
+            EXPECT_EQ(r.drift(), "") << "stamps past column 255";
+        }
+        {
+            OracleRun r(ibm, "", 'A', false, false, 40, 10, 1632);
+            r.keys(ctrl('O') + "X" + std::string(300, 'a') + " " + std::string(300, 'b'));
+            EXPECT_EQ(r.drift(), "") << "typing past column 255 twice";
         }
         {
             // Double spacing, overwrite mode, Enter on the last window row: two scrolls.
