@@ -121,19 +121,24 @@ void on_resize(int) {
 
 // Installs `handler` for `sig`, keeping what was there. A signal ignored by whoever started
 // JEX (nohup, a background job) stays ignored unless `even_if_ignored`.
-void install(int sig, void (*handler)(int), const sigset_t& mask, bool even_if_ignored = false) {
+// Installs `sa` for `sig` once, keeping what was there to put back.
+void install_action(int sig, const struct sigaction& sa, bool even_if_ignored) {
     if (g_signals.installed[sig]) return;
     struct sigaction old = {};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN && !even_if_ignored) return;
+    g_signals.previous[sig] = old;
+    g_signals.installed[sig] = true;
+    sigaction(sig, &sa, nullptr);
+}
+
+void install(int sig, void (*handler)(int), const sigset_t& mask, bool even_if_ignored = false) {
     struct sigaction sa = {};
     sa.sa_handler = handler;
     // The wait for a key is woken through the pipe; other calls go on undisturbed.
     sa.sa_flags = SA_RESTART;
     sa.sa_mask = mask;
-    g_signals.previous[sig] = old;
-    g_signals.installed[sig] = true;
-    sigaction(sig, &sa, nullptr);
+    install_action(sig, sa, even_if_ignored);
 }
 
 void uninstall(int sig) {
@@ -175,17 +180,11 @@ void install_raw_mode_handlers() {
     sigset_t faults;
     sigemptyset(&faults);
     for (const int sig : kFaultSignals) sigaddset(&faults, sig);
-    for (const int sig : kFaultSignals) {
-        struct sigaction old = {};
-        sigaction(sig, nullptr, &old);
-        struct sigaction sa = {};
-        sa.sa_sigaction = on_fault;
-        sa.sa_flags = SA_SIGINFO;
-        sa.sa_mask = faults;
-        g_signals.previous[sig] = old;
-        g_signals.installed[sig] = true;
-        sigaction(sig, &sa, nullptr);
-    }
+    struct sigaction fault = {};
+    fault.sa_sigaction = on_fault;
+    fault.sa_flags = SA_SIGINFO;
+    fault.sa_mask = faults;
+    for (const int sig : kFaultSignals) install_action(sig, fault, true);
     sigset_t none;
     sigemptyset(&none);
     install(SIGWINCH, on_resize, none, true);

@@ -51,12 +51,7 @@ TEST_P(HangupBySignal, WritesEveryTextToASavFileAndEndsByTheSignal) {
     s.type(" unsaved");
     ASSERT_TRUE(s.wait_for_row(1, "unsaved")) << s.screen();
 
-    s.send_signal(sig);
-    const ExitStatus st = s.wait_exit();
-    ASSERT_TRUE(st.ended) << s.screen();
-    EXPECT_EQ(sig, st.signal);
-    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
-    EXPECT_FALSE(s.alternate_screen());
+    expect_ended_by_signal(s, sig);
     EXPECT_EQ("hello\r\n\x1a", s.read_file("notes.txt"));
     EXPECT_EQ("an older emergency file", s.read_file("notes.txt.SAV"));
     EXPECT_EQ("Jello\r\n\x1a", s.read_file("notes.txt.1.SAV"));

@@ -426,4 +426,13 @@ void expect_quit_cleanly(PtySession& s) {
     EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
 }
 
+void expect_ended_by_signal(PtySession& s, int sig) {
+    s.send_signal(sig);
+    const ExitStatus st = s.wait_exit();
+    ASSERT_TRUE(st.ended) << s.screen();
+    EXPECT_EQ(sig, st.signal);
+    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
+    EXPECT_FALSE(s.alternate_screen());
+}
+
 } // namespace jex::e2e

@@ -197,5 +197,7 @@ class PtySession {
 
 // ^KQ answered Y: JEX ends with exit status 0 and leaves the terminal's mode as it found it.
 void expect_quit_cleanly(PtySession& s);
+// Sends `sig`: JEX ends by it, with the terminal's mode and screen given back.
+void expect_ended_by_signal(PtySession& s, int sig);
 
 } // namespace jex::e2e

@@ -92,12 +92,7 @@ TEST_P(SignalOnEachDevice, EndsTheEditorAndGivesTheTerminalBack) {
     PtySession s;
     start_on_notes(s, device);
     ASSERT_TRUE(s.wait_for_row(1, "hello world")) << s.screen();
-    s.send_signal(sig);
-    const ExitStatus st = s.wait_exit();
-    ASSERT_TRUE(st.ended) << s.screen();
-    EXPECT_EQ(sig, st.signal);
-    EXPECT_TRUE(PtySession::same_mode(s.mode_before(), s.mode()));
-    EXPECT_FALSE(s.alternate_screen());
+    expect_ended_by_signal(s, sig);
     if (device.ibm) {
         EXPECT_EQ(kUserScreen, s.row(0));
     }
