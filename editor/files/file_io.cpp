@@ -290,7 +290,7 @@ bool refuse_non_file(Editor& ed) {
 
 bool write_range(Editor& ed, int handle, uint16_t first, uint16_t count) {
     const FileState& f = ed.active;
-    const bool mode_w = ed.active.file_mode == 'W';
+    const bool mode_w = f.file_mode == 'W';
     const bool bare_lf_ends = f.lf_text && !mode_w;
     const uint8_t marker = ed.cfg.block_marker_code;
     SaveOutput out{ed, handle};

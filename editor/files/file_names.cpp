@@ -118,7 +118,7 @@ void apply_file_mode(Editor& ed) {
     FileState& f = ed.active;
     f.held_left_margin = 1;
     f.held_right_margin = 1;
-    if (ed.active.file_mode == 'N') {
+    if (f.file_mode == 'N') {
         f.left_margin = 1;
         f.right_margin = 1;
         f.variable_tabs_on = kNo;

@@ -109,16 +109,11 @@ std::string display_text(const Editor& ed, const char* const* rows, int count) {
     return text;
 }
 
-// The rows of the text window from screen row `row` down to its last: help keeps to them, so
-// that it neither writes past the screen's last row (on a terminal that would scroll the
-// status line away) nor over the frozen part of a split window, which no redraw repaints.
-int rows_from(const Editor& ed, int row) {
-    return first_text_row(ed) + ed.cfg.screen_lines - row;
-}
-
-// The rows that fit in the window.
+// The rows that fit in the text window: help keeps to them, so that it neither writes past the
+// screen's last row (on a terminal that would scroll the status line away) nor over the frozen
+// part of a split window, which no redraw repaints.
 void show_rows(Editor& ed, const char* const* rows, int count) {
-    const int fitting = rows_from(ed, first_text_row(ed));
+    const int fitting = ed.cfg.screen_lines;
     const std::string text = display_text(ed, rows, count < fitting ? count : fitting);
     move_to(ed, first_text_row(ed), 0);
     put_highlighted_line(ed, reinterpret_cast<const uint8_t*>(text.c_str()));
@@ -143,7 +138,7 @@ void show_help(Editor& ed) {
         return;
     }
     show_rows(ed, page, kPageRows);
-    if (rows_from(ed, first_text_row(ed) + kPageRows) > 0) draw_rule_line(ed);
+    if (ed.cfg.screen_lines > kPageRows) draw_rule_line(ed); // a row left below the page
 }
 
 // After a new terminal size; the cursor goes below the main screen, as a page puts it.

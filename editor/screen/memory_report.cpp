@@ -23,7 +23,7 @@ namespace {
 uint32_t file_size(const Editor& ed) {
     const FileState& f = ed.active;
     const uint8_t* t = f.text();
-    const bool crlf = !f.lf_text || ed.active.file_mode == 'W';
+    const bool crlf = !f.lf_text || f.file_mode == 'W';
     uint32_t size = 0;
     auto count = [&](uint16_t from, uint16_t to) { // stored bytes from..to-1
         for (uint32_t p = from; p < to; ++p) {
