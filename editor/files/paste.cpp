@@ -38,7 +38,6 @@ void paste_text(Editor& ed) {
     count_lines_since(ed);
     for (uint16_t line = line_before; line != f.line_number && row_down(ed);) ++line;
     screen_col_last(ed);
-    mark_text_changed(ed);
     request_redraw(ed, redraw_all);
     // As for ^KR: the user is told, and the text keeps no mark, since its own file is unharmed.
     if (changed != 0) show_changed_bytes(ed, changed);

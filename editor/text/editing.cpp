@@ -283,7 +283,6 @@ void undelete_line(Editor& ed) {
         ring_bell(ed);
         return;
     }
-    mark_text_changed(ed);
     request_redraw(ed, redraw_rest);
 }
 
