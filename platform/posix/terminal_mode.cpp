@@ -119,9 +119,8 @@ void on_resize(int) {
     note_signal(g_signals.resize_seen, 1);
 }
 
-// Installs `handler` for `sig`, keeping what was there. A signal ignored by whoever started
-// JEX (nohup, a background job) stays ignored unless `even_if_ignored`.
-// Installs `sa` for `sig` once, keeping what was there to put back.
+// Installs `sa` for `sig` once, keeping what was there to put back. A signal ignored by whoever
+// started JEX (nohup, a background job) stays ignored unless `even_if_ignored`.
 void install_action(int sig, const struct sigaction& sa, bool even_if_ignored) {
     if (g_signals.installed[sig]) return;
     struct sigaction old = {};
@@ -132,6 +131,7 @@ void install_action(int sig, const struct sigaction& sa, bool even_if_ignored) {
     sigaction(sig, &sa, nullptr);
 }
 
+// Installs `handler` for `sig`, blocking `mask` while it runs.
 void install(int sig, void (*handler)(int), const sigset_t& mask, bool even_if_ignored = false) {
     struct sigaction sa = {};
     sa.sa_handler = handler;
