@@ -235,25 +235,34 @@ void delete_word_all(Editor& ed) {
     delete_word_from_word(ed, true);
 }
 
-void delete_to_line_end(Editor& ed) {
+namespace {
+
+// Drops the rest of the cursor's line, its CR kept; false where the cursor is at the text's end.
+bool drop_to_line_end(Editor& ed) {
     const LineStartResult next = find_line_start_forward(ed, 1);
-    if (next.kind == LineStart::at_end) return;
+    if (next.kind == LineStart::at_end) return false;
     FileState& f = ed.active;
     uint16_t line_end_at; // the CR that stays, or one past the text
     if (next.kind == LineStart::found)
         line_end_at = uint16_t(next.position - 1);
     else
         line_end_at = f.text()[f.text_end] == kCR ? f.text_end : uint16_t(f.text_end + 1);
-    const uint16_t deleted_from = f.after_start;
     drop_text_after(ed, line_end_at);
-    note_deleted_line(ed, deleted_from);
     request_redraw(ed, redraw_line);
+    return true;
+}
+
+} // namespace
+
+void delete_to_line_end(Editor& ed) {
+    const uint16_t deleted_from = ed.active.after_start;
+    if (drop_to_line_end(ed)) note_deleted_line(ed, deleted_from);
 }
 
 void delete_line(Editor& ed) {
     line_start(ed);
     const uint16_t deleted_from = ed.active.after_start;
-    delete_to_line_end(ed);
+    drop_to_line_end(ed);
     delete_right(ed);
     note_deleted_line(ed, deleted_from); // the whole line with its CR
 }
