@@ -142,9 +142,6 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
     // The terminal is not polled before the wait: the wait's own poll returns at once when
     // bytes are there, and says so, so that they are read without a second poll.
     for (;;) {
-        // Emptied before the signals' flags are looked at: a signal from here on leaves its
-        // byte for the poll.
-        terminal_.drain_wakes();
         settle_keys();
         if (keys_.ready()) return true;
         if (obey_job_control() || notice_resize() || take_hangup()) return false;
@@ -159,8 +156,13 @@ bool PosixPlatform::wait_for_input(int timeout_ms) {
         // An ESC alone is settled on time even while nothing else is typed.
         const int settle = keys_.settle_in(now);
         if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle;
+        // A signal after the flags were looked at leaves its byte in the wake pipe, which
+        // ends the poll at once. The pipe is emptied only when the poll says it holds bytes,
+        // before the flags are looked at again, so that a key costs no read of it.
         pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_.wake_fd(), POLLIN, 0}};
-        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, wait) > 0 && fds[0].revents != 0) read_terminal();
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, wait) <= 0) continue;
+        if (fds[1].revents != 0) terminal_.drain_wakes();
+        if (fds[0].revents != 0) read_terminal();
     }
 }
 
