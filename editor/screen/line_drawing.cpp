@@ -5,6 +5,8 @@
 #include "editor/screen/line_drawing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
@@ -56,23 +58,49 @@ void put_cell(Editor& ed, uint8_t c) {
     }
 }
 
-// Puts the run of plain characters at the reader (printable ASCII, one column each, and packed
-// bytes: such a character and a space), up to `room` cells, as put_cell would one by one, and
-// sets `last` to the last character put. Stops at anything else, at the free area, at the
-// text's end and where a packed pair does not fit. Most of a line is such a run: it is read and
-// put without the steps of read_char.
-int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
-    if (reader.pending) return 0;
-    const FileState& f = ed.active;
-    const uint8_t* text = f.text();
-    const uint16_t from = reader.position;
-    // The run ends at the free area or the text's end, whichever comes first.
-    const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
-    const int most = std::min(to_gap, to_end);
-    uint8_t cells[256]; // a row has at most 255 columns
-    int n = 0, used = 0;
+// Eight stored bytes at a time, the first in the lowest byte of a word: each byte that ends a
+// straight copy gets its bit 7 set in the result, so the lowest set bit names the first one.
+// These are packed bytes (bit 7) and bytes whose seven bits are a control code or DEL. Each
+// byte is tested alone: with bit 7 cleared no sum carries into the next byte.
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kTopBits = kEachByte * 0x80;
+
+uint64_t copy_stops(uint64_t w) {
+    const uint64_t seven = w & ~kTopBits;
+    const uint64_t control = ~(seven + 0x60 * kEachByte) & kTopBits; // below 20h
+    const uint64_t del = (seven + kEachByte) & kTopBits;             // 7Fh
+    return control | del | (w & kTopBits);
+}
+
+// Reads the run from text[used] on into `cells` from cells[n] on, as put_plain_run describes;
+// `most` bytes may be read, `room` cells filled. Eight bytes at a time are stored across up to
+// the first that is not a plain character (the cells past it are written again), which ends
+// the run or is a packed byte put as its pair; the last bytes go one at a time.
+void expand_plain_run(const uint8_t* text, int most, uint8_t* cells, int room, int& used, int& n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes may be read and nine cells filled: eight, or fewer and a pair.
+        while (used + 8 <= most && n + 9 <= room) {
+            uint64_t w;
+            std::memcpy(&w, text + used, 8);
+            std::memcpy(cells + n, &w, 8);
+            const uint64_t stops = copy_stops(w);
+            if (stops == 0) {
+                used += 8;
+                n += 8;
+                continue;
+            }
+            const int plain = std::countr_zero(stops) / 8;
+            used += plain;
+            n += plain;
+            const uint8_t c = uint8_t(text[used] & ~kPackedBit);
+            if (c < 0x20 || c == kDel) return;
+            cells[n++] = c;
+            cells[n++] = ' ';
+            ++used;
+        }
+    }
     while (used < most && n < room) {
-        const uint8_t b = text[uint16_t(from + used)];
+        const uint8_t b = text[used];
         const uint8_t c = uint8_t(b & ~kPackedBit);
         if (c < 0x20 || c == kDel) break;
         if (b == c) {
@@ -84,6 +112,24 @@ int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
         }
         ++used;
     }
+}
+
+// Puts the run of plain characters at the reader (printable ASCII, one column each, and packed
+// bytes: such a character and a space), up to `room` cells, as put_cell would one by one, and
+// sets `last` to the last character put. Stops at anything else, at the free area, at the
+// text's end and where a packed pair does not fit. Most of a line is such a run: it is read and
+// put without the steps of read_char.
+int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
+    if (reader.pending) return 0;
+    const FileState& f = ed.active;
+    const uint16_t from = reader.position;
+    // The run ends at the free area or the text's end, whichever comes first; neither lies
+    // past the store's last byte, so the run's bytes need no wrap of their offset.
+    const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
+    const int most = std::min(to_gap, to_end);
+    uint8_t cells[256 + 8]; // a row has at most 255 columns; a word stored at its end spills
+    int n = 0, used = 0;
+    expand_plain_run(f.text() + from, most, cells, room, used, n);
     if (n == 0) return 0;
     put_cells(ed, cells, n);
     reader.position = uint16_t(from + used);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "tests/support/editor_harness.h"
+#include "tests/support/raw_text.h"
 #include "tests/support/text_notation.h"
 
 namespace jex::test {
@@ -159,6 +161,115 @@ TEST_F(ScreenUpdate, IbmCellsHighlightControlCharactersOnly) {
     EXPECT_EQ(run.platform.attr_at(1, 0), 0x07);
     EXPECT_EQ(run.platform.attr_at(1, 1), 0x7F);
     for (const int col : {2, 8, 9, 10}) EXPECT_EQ(run.platform.attr_at(1, col), 0x07);
+}
+
+// Long lines mixing plain, packed and control bytes, drawn whole or shifted, with the cursor's
+// free area inside the line or after it. A row shows the line expanded a character at a time
+// (a packed byte: its character and a blank; a control code: the letter 40h above it, and on
+// the terminal DEL as "?", both highlighted; a tab: blanks to the next stop), from the shift on,
+// cut at the row's end.
+struct ExpandedLine {
+    std::string raw;   // the stored line
+    std::string shown; // its cells
+    std::string highlighted;
+    size_t cursor = 0; // where the free area lies: inside the line, or past its CR
+    uint8_t shift = 0;
+};
+
+std::vector<ExpandedLine> mixed_lines(bool terminal) {
+    const char kControls[] = {0x01, 0x02, 0x05, 0x1B, 0x1F};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::vector<ExpandedLine> lines;
+    for (int round = 0; round < 300; ++round) {
+        ExpandedLine l;
+        std::vector<size_t> columns; // the expanded column before each byte
+        const auto show = [&l](const std::string& cells, bool highlighted) {
+            l.shown += cells;
+            l.highlighted += std::string(cells.size(), highlighted ? 'h' : ' ');
+        };
+        // Mostly plain text with packed bytes, as prose is stored; now and then a control
+        // code, DEL or a tab.
+        const int length = 1 + int(next(200));
+        for (int i = 0; i < length; ++i) {
+            columns.push_back(l.shown.size());
+            const char letter = char('a' + next(26));
+            switch (next(16)) {
+            case 0:
+                l.raw += kControls[next(sizeof kControls)];
+                show(std::string(1, char(l.raw.back() + 0x40)), true);
+                break;
+            case 1:
+                l.raw += char(kDel);
+                show(terminal ? "?" : "\x7f", terminal);
+                break;
+            case 2:
+                l.raw += '\t';
+                show(std::string(8 - l.shown.size() % 8, ' '), false);
+                break;
+            case 3:
+            case 4:
+            case 5:
+                l.raw += char(letter | 0x80);
+                show(std::string(1, letter) + " ", false);
+                break;
+            default:
+                l.raw += letter;
+                show(std::string(1, letter), false);
+                break;
+            }
+        }
+        l.shift = next(3) == 0 ? uint8_t(next(40)) : 0;
+        // The cursor inside the line where its column needs no shift, or on the next line.
+        l.cursor = l.raw.size() + 1;
+        if (l.shift == 0 && next(2) == 0) {
+            const size_t at = next(uint32_t(l.raw.size()));
+            if (columns[at] < 60) l.cursor = at;
+        }
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST_F(ScreenUpdate, RowIsTheLineExpandedCharacterByCharacter) {
+    for (const bool terminal : {false, true}) {
+        if (terminal) use_terminal();
+        int round = 0;
+        for (const ExpandedLine& l : mixed_lines(terminal)) {
+            SCOPED_TRACE((terminal ? "terminal, round " : "IBM display, round ") +
+                         std::to_string(round++));
+            const std::string text = l.raw + "\rnext";
+            set_raw_text(ed, text.substr(0, l.cursor),
+                         text.substr(std::min(l.cursor, text.size())));
+            f.cursor_row = uint8_t(f.line_number);
+            f.horizontal_shift = l.shift;
+            f.hard_cr_display = kNo;
+            run.settings.config.tab_spacing = 7;
+            run.platform.terminal.clear();
+            draw();
+            const size_t from = std::min<size_t>(l.shift, l.shown.size());
+            const std::string cells = l.shown.substr(from, 80);
+            const std::string marks = l.highlighted.substr(from, 80);
+            if (!terminal) {
+                EXPECT_EQ(run.row(1), cells + std::string(80 - cells.size(), ' '));
+                for (size_t i = 0; i < cells.size(); ++i)
+                    EXPECT_EQ(run.platform.attr_at(1, int(i)), marks[i] == 'h' ? 0x7F : 0x07);
+                continue;
+            }
+            std::string want;
+            for (size_t i = 0; i < cells.size(); ++i)
+                want += marks[i] == 'h' ? kEsc + "[7m" + cells[i] + kEsc + "[0m"
+                                        : std::string(1, cells[i]);
+            if (cells.size() < 80) want += kEsc + "[0K";
+            const std::string bytes = sent();
+            const size_t at = bytes.find(kEsc + "[02;01H");
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(bytes.substr(at + 8, bytes.find(kEsc + "[03;01H") - at - 8), want);
+        }
+    }
 }
 
 TEST_F(ScreenUpdate, IbmWindowShowsTheLinesAroundTheCursorAndBlanksTheRest) {
