@@ -58,59 +58,74 @@ void put_cell(Editor& ed, uint8_t c) {
     }
 }
 
-// Eight stored bytes at a time, the first in the lowest byte of a word: each byte that ends a
-// straight copy gets its bit 7 set in the result, so the lowest set bit names the first one.
-// These are packed bytes (bit 7) and bytes whose seven bits are a control code or DEL. Each
-// byte is tested alone: with bit 7 cleared no sum carries into the next byte.
+// Eight stored bytes at a time, the first in the lowest byte of a word. Each byte is tested
+// alone: with bit 7 cleared no sum carries into the next byte.
 constexpr uint64_t kEachByte = 0x0101010101010101;
 constexpr uint64_t kTopBits = kEachByte * 0x80;
 
-uint64_t copy_stops(uint64_t w) {
+// Bit 7 of each byte whose seven bits are a control code or DEL.
+uint64_t controls_in(uint64_t w) {
     const uint64_t seven = w & ~kTopBits;
-    const uint64_t control = ~(seven + 0x60 * kEachByte) & kTopBits; // below 20h
-    const uint64_t del = (seven + kEachByte) & kTopBits;             // 7Fh
-    return control | del | (w & kTopBits);
+    return (~(seven + 0x60 * kEachByte) | (seven + kEachByte)) & kTopBits;
 }
 
-// Reads the run from text[used] on into `cells` from cells[n] on, as put_plain_run describes;
-// `most` bytes may be read, `room` cells filled. Eight bytes at a time are stored across up to
-// the first that is not a plain character (the cells past it are written again), which ends
-// the run or is a packed byte put as its pair; the last bytes go one at a time.
-void expand_plain_run(const uint8_t* text, int most, uint8_t* cells, int room, int& used, int& n) {
+// How many of the `most` bytes from `text` on come before the first whose seven bits are a
+// control code or DEL: the bytes a plain run may take.
+int printable_length(const uint8_t* text, int most) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= most; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            if (const uint64_t controls = controls_in(w); controls != 0)
+                return i + std::countr_zero(controls) / 8;
+        }
+    }
+    for (; i < most; ++i) {
+        const uint8_t c = uint8_t(text[i] & ~kPackedBit);
+        if (c < 0x20 || c == kDel) return i;
+    }
+    return most;
+}
+
+// Puts the `length` printable bytes from `text` on into `cells`, at most `room` cells, and
+// sets `used` to the bytes taken and `n` to the cells filled; a packed pair that does not fit
+// is left. Eight bytes at a time are stored across up to the first packed one (the cells past
+// it are written again), which is then put as its pair; the last bytes go one at a time.
+void expand_printable(const uint8_t* text, int length, uint8_t* cells, int room, int& used,
+                      int& n) {
+    used = 0;
+    n = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight bytes may be read and nine cells filled: eight, or fewer and a pair.
-        while (used + 8 <= most && n + 9 <= room) {
+        while (used + 8 <= length && n + 9 <= room) {
             uint64_t w;
             std::memcpy(&w, text + used, 8);
             std::memcpy(cells + n, &w, 8);
-            const uint64_t stops = copy_stops(w);
-            if (stops == 0) {
+            const uint64_t packed = w & kTopBits;
+            if (packed == 0) {
                 used += 8;
                 n += 8;
                 continue;
             }
-            const int plain = std::countr_zero(stops) / 8;
+            const int plain = std::countr_zero(packed) / 8;
             used += plain;
             n += plain;
-            const uint8_t c = uint8_t(text[used] & ~kPackedBit);
-            if (c < 0x20 || c == kDel) return;
-            cells[n++] = c;
-            cells[n++] = ' ';
+            cells[n] = uint8_t(text[used] & ~kPackedBit);
+            cells[n + 1] = ' ';
+            n += 2;
             ++used;
         }
     }
-    while (used < most && n < room) {
+    for (; used < length && n < room; ++used) {
         const uint8_t b = text[used];
-        const uint8_t c = uint8_t(b & ~kPackedBit);
-        if (c < 0x20 || c == kDel) break;
-        if (b == c) {
-            cells[n++] = c;
-        } else {
+        if (b & kPackedBit) {
             if (n + 2 > room) break;
-            cells[n++] = c;
+            cells[n++] = uint8_t(b & ~kPackedBit);
             cells[n++] = ' ';
+        } else {
+            cells[n++] = b;
         }
-        ++used;
     }
 }
 
@@ -128,8 +143,10 @@ int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
     const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
     const int most = std::min(to_gap, to_end);
     uint8_t cells[256 + 8]; // a row has at most 255 columns; a word stored at its end spills
+    // Every byte is a cell at least: no more than `room` of them can be put.
+    const int length = printable_length(f.text() + from, std::min(most, room));
     int n = 0, used = 0;
-    expand_plain_run(f.text() + from, most, cells, room, used, n);
+    expand_printable(f.text() + from, length, cells, room, used, n);
     if (n == 0) return 0;
     put_cells(ed, cells, n);
     reader.position = uint16_t(from + used);

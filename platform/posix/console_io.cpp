@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/posix/posix_platform.h"
 
@@ -32,7 +33,7 @@ constexpr int64_t kEmptyFreshUs = 1000;
 constexpr uint8_t kBell = 0x07;
 // Room for the shell's message and more; console text beyond it is not kept.
 constexpr size_t kHeldTextLimit = 4096;
-// Console output collected beyond this is sent at once.
+// Console output is collected up to this many bytes, then sent.
 constexpr size_t kConsoleOutLimit = 16384;
 
 } // namespace
@@ -92,6 +93,12 @@ bool PosixPlatform::notice_resize() {
 }
 
 bool PosixPlatform::console_poll(uint8_t& byte) {
+    // The editor polls at every row it draws. With nothing decoded or begun, no stop or
+    // continue to obey and the terminal found empty a moment ago, read_input would do nothing:
+    // there is no key, and the poll costs a clock reading.
+    if (!keys_.ready() && !keys_.pending() && terminal_seen_empty() &&
+        !terminal_.job_control_pending())
+        return false;
     read_input();
     return keys_.take(byte);
 }
@@ -196,18 +203,37 @@ bool PosixPlatform::take_resize() {
 }
 
 void PosixPlatform::console_write(const uint8_t* bytes, size_t count) {
+    // The terminal device's screen, a character or a short string at a time while a line is
+    // drawn: kept apart from the rest so that it is a few instructions.
+    if (editor_mode_ && !ibm_active_ && count <= kConsoleOutLimit - console_out_used_ &&
+        console_out_) {
+        uint8_t* to = console_out_.get() + console_out_used_;
+        if (count == 1)
+            *to = *bytes;
+        else
+            std::memcpy(to, bytes, count);
+        console_out_used_ += count;
+        return;
+    }
+    write_console_slowly(bytes, count);
+}
+
+void PosixPlatform::write_console_slowly(const uint8_t* bytes, size_t count) {
     if (!editor_mode_) {
         flush_console();
         write_out(bytes, count);
         return;
     }
     if (!ibm_active_) {
-        // Most writes are one character of a line being drawn.
-        if (count == 1)
-            console_out_.push_back(*bytes);
-        else
-            console_out_.insert(console_out_.end(), bytes, bytes + count);
-        if (console_out_.size() >= kConsoleOutLimit) flush_console();
+        if (count > kConsoleOutLimit - console_out_used_) flush_console();
+        if (count > kConsoleOutLimit) {
+            write_out(bytes, count);
+            return;
+        }
+        if (!console_out_)
+            console_out_ = std::make_unique_for_overwrite<uint8_t[]>(kConsoleOutLimit);
+        std::memcpy(console_out_.get() + console_out_used_, bytes, count);
+        console_out_used_ += count;
         return;
     }
     // The IBM display owns the terminal's screen: the bell rings at once, text waits for the
@@ -221,9 +247,9 @@ void PosixPlatform::console_write(const uint8_t* bytes, size_t count) {
 }
 
 void PosixPlatform::flush_console() {
-    if (console_out_.empty()) return;
-    write_out(console_out_.data(), console_out_.size());
-    console_out_.clear();
+    if (console_out_used_ == 0) return;
+    write_out(console_out_.get(), console_out_used_);
+    console_out_used_ = 0;
 }
 
 void PosixPlatform::write_out(const uint8_t* bytes, size_t count) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/platform.h"
@@ -89,6 +90,8 @@ class PosixPlatform : public PosixFileServices {
     // editor told to redraw everything.
     void resume_editing(bool ibm);
     void write_out(const uint8_t* bytes, size_t count);
+    // console_write when the bytes do not simply join the terminal device's output.
+    void write_console_slowly(const uint8_t* bytes, size_t count);
     // Sends the console output collected since the last time (the terminal device's screen).
     void flush_console();
 
@@ -108,8 +111,10 @@ class PosixPlatform : public PosixFileServices {
     std::vector<uint8_t> held_console_text_;
     // Console output on the way to the terminal: collected while the editor works and sent in
     // one write when it is about to wait (for a key, a pause, a shell) or leaves, so that a
-    // redraw costs one system call instead of one per character.
-    std::vector<uint8_t> console_out_;
+    // redraw costs one system call instead of one per character. A fixed block, allocated at
+    // the first write and filled from its start: console_out_used_ bytes of it wait.
+    std::unique_ptr<uint8_t[]> console_out_;
+    size_t console_out_used_ = 0;
     // The printer (printer.cpp): JEX_PRINTER names a file or device that the bytes are appended
     // to, or "|command", a command line run by /bin/sh -c that reads them on its standard input.
     bool open_printer_file(const char* path);
