@@ -3,6 +3,9 @@
 // with the ScreenCodes control strings for addressing, clearing, highlighting and scrolling.
 #include "editor/screen/display.h"
 
+#include <bit>
+#include <cstring>
+
 namespace jex {
 
 namespace {
@@ -16,6 +19,46 @@ void store_cell(Editor& ed, uint8_t c, uint8_t attribute) {
     uint8_t* v = video_memory(ed);
     v[ed.display.output_offset] = c;
     v[uint16_t(ed.display.output_offset + 1)] = attribute;
+}
+
+// Stores the characters `s[0..n)` as cells of `attribute` from `to` on, four at a time where
+// the bytes of a word are in memory order: each character spread to every other byte and the
+// attribute put between.
+void store_cells(uint8_t* to, const uint8_t* s, int n, uint8_t attribute) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t attributes = attribute * uint64_t(0x0100010001000100);
+        for (; i + 4 <= n; i += 4) {
+            uint32_t four;
+            std::memcpy(&four, s + i, 4);
+            uint64_t cells = four;
+            cells = (cells | cells << 16) & 0x0000FFFF0000FFFF;
+            cells = (cells | cells << 8) & 0x00FF00FF00FF00FF;
+            cells |= attributes;
+            std::memcpy(to + 2 * i, &cells, 8);
+        }
+    }
+    for (; i < n; ++i) {
+        to[2 * i] = s[i];
+        to[2 * i + 1] = attribute;
+    }
+}
+
+// Stores `n` blank cells of `attribute` from `to` on.
+void store_blanks(uint8_t* to, int n, uint8_t attribute) {
+    const uint8_t cell[2] = {' ', attribute};
+    uint16_t pair;
+    std::memcpy(&pair, cell, 2);
+    const uint64_t four = pair * uint64_t(0x0001000100010001);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(to + 2 * i, &four, 8);
+    for (; i < n; ++i) std::memcpy(to + 2 * i, &pair, 2);
+}
+
+// Whether `n` cells from `offset` on lie below the segment's end, so that they are stored
+// without wrapping their offsets.
+bool cells_fit(uint16_t offset, int n) {
+    return offset + 2 * n <= 0x10000;
 }
 
 void advance_cells(Editor& ed, int n) {
@@ -123,12 +166,12 @@ void put_chars(Editor& ed, const uint8_t* s, int n) {
     for (int i = 0; i < n; ++i) put_char(ed, s[i]);
 }
 
-void put_cells(Editor& ed, const uint8_t* s, int n) {
+namespace {
+
+// put_cells on the IBM display. Apart from put_cells so that the terminal device's call, one
+// for nearly every row drawn, stays a few instructions.
+[[gnu::noinline]] void put_ibm_cells(Editor& ed, const uint8_t* s, int n) {
     DisplayState& d = ed.display;
-    if (!ibm_display(ed)) {
-        if (!d.output_suppressed) put_chars(ed, s, n);
-        return;
-    }
     if (d.output_suppressed) {
         advance_cells(ed, n);
         return;
@@ -136,12 +179,27 @@ void put_cells(Editor& ed, const uint8_t* s, int n) {
     uint8_t* v = video_memory(ed);
     const uint8_t attribute = d.current_attribute;
     uint16_t at = d.output_offset;
+    if (cells_fit(at, n)) {
+        store_cells(v + at, s, n, attribute);
+        advance_cells(ed, n);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         v[at] = s[i];
         v[uint16_t(at + 1)] = attribute;
         at = uint16_t(at + 2);
     }
     d.output_offset = at;
+}
+
+} // namespace
+
+void put_cells(Editor& ed, const uint8_t* s, int n) {
+    if (ibm_display(ed)) {
+        put_ibm_cells(ed, s, n);
+        return;
+    }
+    if (!ed.display.output_suppressed && n > 0) ed.sys.console_write(s, size_t(n));
 }
 
 void put_blanks(Editor& ed, int n) {
@@ -151,6 +209,11 @@ void put_blanks(Editor& ed, int n) {
         return;
     }
     if (ed.display.output_suppressed) {
+        advance_cells(ed, n);
+        return;
+    }
+    if (cells_fit(ed.display.output_offset, n)) {
+        store_blanks(video_memory(ed) + ed.display.output_offset, n, ed.display.current_attribute);
         advance_cells(ed, n);
         return;
     }
