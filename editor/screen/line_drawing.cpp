@@ -205,11 +205,12 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     put_blank_cells(ed, drawn);
 
     while (drawn < limit) {
-        const int plain = put_plain_run(ed, reader, limit - drawn, last);
-        if (plain > 0) {
+        // A run stops only where put_plain_run cannot go on: what follows it, when the row has
+        // room, is read as a character.
+        if (const int plain = put_plain_run(ed, reader, limit - drawn, last); plain > 0) {
             col += plain;
             drawn += plain;
-            continue;
+            if (drawn >= limit) break;
         }
         const TextChar t = read_char(ed, reader);
         if (t.line_end) {
