@@ -99,6 +99,10 @@ bool PosixPlatform::console_poll(uint8_t& byte) {
     if (!keys_.ready() && !keys_.pending() && terminal_seen_empty() &&
         !terminal_.job_control_pending())
         return false;
+    return poll_terminal(byte);
+}
+
+bool PosixPlatform::poll_terminal(uint8_t& byte) {
     read_input();
     return keys_.take(byte);
 }

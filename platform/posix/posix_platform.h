@@ -90,6 +90,9 @@ class PosixPlatform : public PosixFileServices {
     // editor told to redraw everything.
     void resume_editing(bool ibm);
     void write_out(const uint8_t* bytes, size_t count);
+    // console_poll when there may be a key: the terminal read and the keys decoded. Not inlined
+    // into console_poll, which then stays short.
+    [[gnu::noinline]] bool poll_terminal(uint8_t& byte);
     // console_write when the bytes do not simply join the terminal device's output.
     void write_console_slowly(const uint8_t* bytes, size_t count);
     // Sends the console output collected since the last time (the terminal device's screen).
