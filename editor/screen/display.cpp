@@ -154,10 +154,6 @@ void send_console_byte(Editor& ed, uint8_t c) {
     ed.sys.console_write(&c, 1);
 }
 
-uint8_t first_text_row(const Editor& ed) {
-    return ed.cfg.default_ruler != kNo ? 2 : 1;
-}
-
 void put_chars(Editor& ed, const uint8_t* s, int n) {
     if (!ibm_display(ed)) {
         if (n > 0) ed.sys.console_write(s, size_t(n));

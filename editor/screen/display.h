@@ -11,7 +11,10 @@ namespace jex {
 inline bool ibm_display(const Editor& ed) {
     return ed.cfg.ibm_pc != kNo;
 }
-uint8_t first_text_row(const Editor& ed); // 1, or 2 while the ruler is shown
+// 1, or 2 while the ruler is shown.
+inline uint8_t first_text_row(const Editor& ed) {
+    return ed.cfg.default_ruler != kNo ? 2 : 1;
+}
 
 // The adapter's video memory, asked for once (IBM display).
 uint8_t* video_memory(Editor& ed);

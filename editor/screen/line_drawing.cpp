@@ -142,7 +142,7 @@ int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
     // past the store's last byte, so the run's bytes need no wrap of their offset.
     const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
     const int most = std::min(to_gap, to_end);
-    uint8_t cells[256 + 8]; // a row has at most 255 columns; a word stored at its end spills
+    uint8_t cells[256]; // a row has at most 255 columns
     // Every byte is a cell at least: no more than `room` of them can be put.
     const int length = printable_length(f.text() + from, std::min(most, room));
     int n = 0, used = 0;
