@@ -450,6 +450,23 @@ void note_line_split(Editor& ed) {
     ed.line_split_notice_due = true;
 }
 
+// The cursor's column counted straight from the stored bytes from `start` (its line's start)
+// up to it, as column_of_cursor counts, while the count stays clear of the line limit; 0 when
+// it comes near, where the character walk of column_of_cursor, which breaks a long line,
+// decides. Most lines are short: they take a byte at a time without the reader.
+unsigned column_of_short_line(const Editor& ed, uint16_t start) {
+    const FileState& f = ed.active;
+    const uint8_t* t = f.text();
+    unsigned c = 0;
+    for (int at = start; at <= f.before_end; ++at) {
+        const uint8_t b = t[at];
+        c = advance_column(ed, c, uint8_t(b & ~kPackedBit));
+        if (is_packed(b)) ++c; // its space
+        if (c >= kLineLimit - 1) return 0;
+    }
+    return c + 1;
+}
+
 } // namespace
 
 uint8_t column_of_cursor(Editor& ed) {
@@ -457,7 +474,10 @@ uint8_t column_of_cursor(Editor& ed) {
     for (;;) {
         FileState& f = ed.active;
         if (peek_before(ed) == kCR) return 1;
-        ExpandedReader reader{find_line_start_back(ed, 1).position};
+        const uint16_t start = find_line_start_back(ed, 1).position;
+        if (const unsigned column = column_of_short_line(ed, start); column != 0)
+            return uint8_t(column);
+        ExpandedReader reader{start};
         unsigned c = 0;
         bool restart = false;
         while (reader.position <= f.before_end || reader.pending) {
