@@ -59,6 +59,24 @@ void TerminalRenderer::move_to(int row, int col) {
     // One or two cells forward over cells the terminal shows right already (the blank between
     // two words, most often): writing them again in one byte each is as short as any move.
     if (cur_row_ == row && col > cur_col_ && col - cur_col_ <= 2 && cur_col_ < columns_) {
+        // ASCII characters, as write_through and append_move would find and write them, taken
+        // straight from the cells: this move comes at nearly every gap between two words.
+        const size_t base = size_t(row) * size_t(columns_);
+        char ascii[2];
+        int n = 0;
+        for (int c = cur_col_; c < col; ++c, ++n) {
+            const uint32_t key = shown_[base + size_t(c)];
+            const uint8_t ch = key_char(key);
+            if (key == kUnknownCell || key != wanted_[base + size_t(c)] || ch < 0x20 ||
+                ch >= 0x7F || cell_key(ch, pen_) != key)
+                break;
+            ascii[n] = char(ch);
+        }
+        if (n == col - cur_col_) {
+            out_.append(ascii, size_t(n));
+            cur_col_ = col;
+            return;
+        }
         const AxisMove through = write_through(row, cur_col_, col);
         if (through.found && through.cost == size_t(col - cur_col_)) {
             append_move(through);
