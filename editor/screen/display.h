@@ -55,6 +55,10 @@ void highlight_off(Editor& ed);
 void move_to(Editor& ed, uint8_t row, uint8_t col);
 uint8_t room(const Editor& ed);
 void clear_to_eol(Editor& ed, uint8_t k);
+// The bytes clear_to_eol sends, and sends alone, on the terminal device when it has a
+// clear-to-end-of-line string: their count (at most 4) and where they are; 0 on the IBM
+// display and without the string.
+int clear_to_eol_bytes(const Editor& ed, const uint8_t*& bytes);
 void clear_screen(Editor& ed);
 void ring_bell(Editor& ed);
 void show_hw_cursor(Editor& ed, uint16_t offset);

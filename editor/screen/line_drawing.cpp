@@ -129,12 +129,12 @@ void expand_printable(const uint8_t* text, int length, uint8_t* cells, int room,
     }
 }
 
-// Puts the run of plain characters at the reader (printable ASCII, one column each, and packed
-// bytes: such a character and a space), up to `room` cells, as put_cell would one by one, and
-// sets `last` to the last character put. Stops at anything else, at the free area, at the
-// text's end and where a packed pair does not fit. Most of a line is such a run: it is read and
-// put without the steps of read_char.
-int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
+// Reads the run of plain characters at the reader (printable ASCII, one column each, and
+// packed bytes: such a character and a space) into `cells`, up to `room` of them, as put_cell
+// would put them one by one, and returns how many. Stops at anything else, at the free area,
+// at the text's end and where a packed pair does not fit. Most of a line is such a run: it is
+// read without the steps of read_char.
+int read_plain_run(const Editor& ed, ExpandedReader& reader, int room, uint8_t* cells) {
     if (reader.pending) return 0;
     const FileState& f = ed.active;
     const uint16_t from = reader.position;
@@ -142,15 +142,11 @@ int put_plain_run(Editor& ed, ExpandedReader& reader, int room, uint8_t& last) {
     // past the store's last byte, so the run's bytes need no wrap of their offset.
     const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
     const int most = std::min(to_gap, to_end);
-    uint8_t cells[256]; // a row has at most 255 columns
     // Every byte is a cell at least: no more than `room` of them can be put.
     const int length = printable_length(f.text() + from, std::min(most, room));
     int n = 0, used = 0;
     expand_printable(f.text() + from, length, cells, room, used, n);
-    if (n == 0) return 0;
-    put_cells(ed, cells, n);
     reader.position = uint16_t(from + used);
-    last = cells[n - 1];
     return n;
 }
 
@@ -168,6 +164,20 @@ void finish_row(Editor& ed, int drawn, int limit) {
         put_blanks(ed, columns - drawn);
     else
         clear_to_eol(ed, uint8_t(columns + 1 - drawn));
+}
+
+// The last cells of a terminal row, `drawn` columns drawn, put together with the clearing of
+// the rest of the row that finish_row would send behind them: one write. False, with nothing
+// put, where finish_row does anything else.
+bool put_with_row_end(Editor& ed, uint8_t* cells, int n, int drawn) {
+    if (ibm_display(ed) || drawn >= ed.cfg.screen_columns || ed.display.output_suppressed)
+        return false;
+    const uint8_t* clear = nullptr;
+    const int k = clear_to_eol_bytes(ed, clear);
+    if (k == 0) return false;
+    std::memcpy(cells + n, clear, size_t(k));
+    put_cells(ed, cells, n + k);
+    return true;
 }
 
 struct LineDrawn {
@@ -204,24 +214,36 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     int drawn = std::min(col - shift, limit);
     put_blank_cells(ed, drawn);
 
+    uint8_t cells[256 + 4]; // a row has at most 255 columns, and a clear string 4 bytes
     while (drawn < limit) {
-        // A run stops only where put_plain_run cannot go on: what follows it, when the row has
-        // room, is read as a character.
-        if (const int plain = put_plain_run(ed, reader, limit - drawn, last); plain > 0) {
+        // A run stops only where read_plain_run cannot go on: what follows it, when the row
+        // has room, is read as a character. The run's cells go out before that character's,
+        // or together with the hard-return mark behind them.
+        const int plain = read_plain_run(ed, reader, limit - drawn, cells);
+        if (plain > 0) {
+            last = cells[plain - 1];
             col += plain;
             drawn += plain;
-            if (drawn >= limit) break;
+            if (drawn >= limit) {
+                put_cells(ed, cells, plain);
+                break;
+            }
         }
         const TextChar t = read_char(ed, reader);
         if (t.line_end) {
+            int put = plain;
             const bool hard_return = last != ' ' && !t.text_end;
             if (ed.active.hard_cr_display != kNo && hard_return) {
-                put_char(ed, kHardReturnMark);
+                cells[put++] = kHardReturnMark;
                 ++drawn;
             }
+            if (put > 0 && put_with_row_end(ed, cells, put, drawn))
+                return {reader.position, t.text_end};
+            if (put > 0) put_cells(ed, cells, put);
             finish_row(ed, drawn, limit);
             return {reader.position, t.text_end};
         }
+        if (plain > 0) put_cells(ed, cells, plain);
         last = t.c;
         const int w = width_at(ed, t.c, col);
         col += w;
