@@ -91,8 +91,10 @@ void TerminalRenderer::move_to(int row, int col) {
     // A way whose vertical part alone costs as much as the best so far cannot be shorter: its
     // horizontal part is not costed.
     if (cur_row_ >= 0) {
+        bool down_costed = false;
         if (cur_col_ < columns_) {
             down = vertical_move(cur_row_, row, false);
+            down_costed = true;
             if (down.found && down.cost < best) {
                 across = horizontal_move(row, cur_col_, col, best - down.cost);
                 if (across.found && down.cost + across.cost < best) {
@@ -101,7 +103,10 @@ void TerminalRenderer::move_to(int row, int col) {
                 }
             }
         }
-        down_after_cr = vertical_move(cur_row_, row, true);
+        // After a CR the vertical ways are the same, but for a line feed that also returns the
+        // carriage, which only a move down by it can be.
+        const bool same_after_cr = row <= cur_row_ || !down1_feeds_line_ || caps_.down1.empty();
+        down_after_cr = down_costed && same_after_cr ? down : vertical_move(cur_row_, row, true);
         const size_t vertical = caps_.carriage_return.size() + down_after_cr.cost;
         if (down_after_cr.found && vertical < best) {
             across_after_cr = horizontal_move(row, 0, col, best - vertical);
