@@ -277,13 +277,6 @@ void clear_to_eol(Editor& ed, uint8_t k) {
     for (int i = 0; i < blanks; ++i) put_char(ed, kBackspace);
 }
 
-int clear_to_eol_bytes(const Editor& ed, const uint8_t*& bytes) {
-    if (ibm_display(ed)) return 0;
-    const ByteString<4>& code = ed.codes.term_clear_eol;
-    bytes = code.bytes;
-    return code.count < 4 ? code.count : 4; // as send_code counts
-}
-
 void clear_screen(Editor& ed) {
     ed.redraw.status_numbers_known = false;
     if (!ibm_display(ed)) {

@@ -58,7 +58,12 @@ void clear_to_eol(Editor& ed, uint8_t k);
 // The bytes clear_to_eol sends, and sends alone, on the terminal device when it has a
 // clear-to-end-of-line string: their count (at most 4) and where they are; 0 on the IBM
 // display and without the string.
-int clear_to_eol_bytes(const Editor& ed, const uint8_t*& bytes);
+inline int clear_to_eol_bytes(const Editor& ed, const uint8_t*& bytes) {
+    if (ibm_display(ed)) return 0;
+    const ByteString<4>& code = ed.codes.term_clear_eol;
+    bytes = code.bytes;
+    return code.count < 4 ? code.count : 4; // as send_code counts
+}
 void clear_screen(Editor& ed);
 void ring_bell(Editor& ed);
 void show_hw_cursor(Editor& ed, uint16_t offset);
