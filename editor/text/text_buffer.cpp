@@ -452,14 +452,70 @@ void note_line_split(Editor& ed) {
 
 } // namespace
 
+namespace {
+
+// The columns before the cursor counted on from the cached count, when the bytes it was made
+// over are still in place; false when they are not, or when a CR or the column limit comes in
+// the bytes after them (the whole count then handles the line).
+bool count_on_from_cache(Editor& ed, unsigned& columns) {
+    const FileState& f = ed.active;
+    const ColumnCache& k = ed.column_cache;
+    if (!k.known || k.tab_spacing != ed.cfg.tab_spacing || k.start < f.text_start) return false;
+    const unsigned end = unsigned(k.start) + k.length;
+    if (end > unsigned(f.before_end) + 1u) return false;
+    const uint8_t* t = f.text();
+    if (t[k.start - 1] != kCR || std::memcmp(t + k.start, k.bytes, k.length) != 0) return false;
+    unsigned c = k.count;
+    for (unsigned p = end; p <= f.before_end; ++p) {
+        const uint8_t b = t[p];
+        if (b == kCR) return false;
+        c = advance_column(ed, c, uint8_t(b & ~kPackedBit));
+        if (is_packed(b)) ++c;
+        if (c >= kLineLimit) return false;
+    }
+    columns = c;
+    return true;
+}
+
+// Keeps the count of the line from `start` up to the cursor; the first `kept` bytes are in the
+// cache already.
+void cache_column(Editor& ed, uint16_t start, unsigned columns, unsigned kept = 0) {
+    const FileState& f = ed.active;
+    ColumnCache& k = ed.column_cache;
+    const unsigned length = unsigned(f.before_end) + 1u - start;
+    if (length > sizeof k.bytes) {
+        k.known = false;
+        return;
+    }
+    std::memcpy(k.bytes + kept, f.text() + start + kept, length - kept);
+    k.known = true;
+    k.tab_spacing = ed.cfg.tab_spacing;
+    k.start = start;
+    k.length = uint16_t(length);
+    k.count = columns;
+}
+
+} // namespace
+
 uint8_t column_of_cursor(Editor& ed) {
+    unsigned counted = 0;
+    if (peek_before(ed) == kCR) {
+        cache_column(ed, uint16_t(ed.active.before_end + 1), 0);
+        return 1;
+    }
+    if (count_on_from_cache(ed, counted)) {
+        cache_column(ed, ed.column_cache.start, counted, ed.column_cache.length);
+        return uint8_t(counted + 1);
+    }
     bool packed_once = false;
     for (;;) {
         FileState& f = ed.active;
         if (peek_before(ed) == kCR) return 1;
-        ExpandedReader reader{find_line_start_back(ed, 1).position};
+        const uint16_t start = find_line_start_back(ed, 1).position;
+        ExpandedReader reader{start};
         unsigned c = 0;
         bool restart = false;
+        bool split = false;
         while (reader.position <= f.before_end || reader.pending) {
             const bool was_pending = reader.pending;
             const uint16_t at = was_pending ? uint16_t(reader.position - 1) : reader.position;
@@ -469,6 +525,7 @@ uint8_t column_of_cursor(Editor& ed) {
                 if (!break_line_before(ed, at, was_pending)) {
                     if (packed_once) {
                         set_error(ed, error_out_of_memory);
+                        ed.column_cache.known = false;
                         return uint8_t(kLineLimit);
                     }
                     // Packing moves the bytes before the cursor: count again from the start.
@@ -478,6 +535,7 @@ uint8_t column_of_cursor(Editor& ed) {
                     break;
                 }
                 note_line_split(ed);
+                split = true;
                 reader.position = uint16_t(reader.position + (was_pending ? 2 : 1));
                 line_down(ed);
                 request_redraw(ed, redraw_rest);
@@ -488,7 +546,13 @@ uint8_t column_of_cursor(Editor& ed) {
             }
             c = next < kLineLimit ? next : kLineLimit - 1;
         }
-        if (!restart) return uint8_t(c + 1);
+        if (restart) continue;
+        // A line split just now is counted afresh next time.
+        if (split)
+            ed.column_cache.known = false;
+        else
+            cache_column(ed, start, c);
+        return uint8_t(c + 1);
     }
 }
 
