@@ -454,19 +454,12 @@ void note_line_split(Editor& ed) {
 
 namespace {
 
-// The columns before the cursor counted on from the cached count, when the bytes it was made
-// over are still in place; false when they are not, or when a CR or the column limit comes in
-// the bytes after them (the whole count then handles the line).
-bool count_on_from_cache(Editor& ed, unsigned& columns) {
+// The columns before the cursor, counted on from `c` columns before the byte at `from`; false
+// when a CR or the column limit comes first (the whole count then handles the line).
+bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
     const FileState& f = ed.active;
-    const ColumnCache& k = ed.column_cache;
-    if (!k.known || k.tab_spacing != ed.cfg.tab_spacing || k.start < f.text_start) return false;
-    const unsigned end = unsigned(k.start) + k.length;
-    if (end > unsigned(f.before_end) + 1u) return false;
     const uint8_t* t = f.text();
-    if (t[k.start - 1] != kCR || std::memcmp(t + k.start, k.bytes, k.length) != 0) return false;
-    unsigned c = k.count;
-    for (unsigned p = end; p <= f.before_end; ++p) {
+    for (unsigned p = from; p <= f.before_end; ++p) {
         const uint8_t b = t[p];
         if (b == kCR) return false;
         c = advance_column(ed, c, uint8_t(b & ~kPackedBit));
@@ -475,6 +468,18 @@ bool count_on_from_cache(Editor& ed, unsigned& columns) {
     }
     columns = c;
     return true;
+}
+
+// count_on from the cached count, when the bytes it was made over are still in place.
+bool count_on_from_cache(const Editor& ed, unsigned& columns) {
+    const FileState& f = ed.active;
+    const ColumnCache& k = ed.column_cache;
+    if (!k.known || k.tab_spacing != ed.cfg.tab_spacing || k.start < f.text_start) return false;
+    const unsigned end = unsigned(k.start) + k.length;
+    if (end > unsigned(f.before_end) + 1u) return false;
+    const uint8_t* t = f.text();
+    if (t[k.start - 1] != kCR || std::memcmp(t + k.start, k.bytes, k.length) != 0) return false;
+    return count_on(ed, end, k.count, columns);
 }
 
 // Keeps the count of the line from `start` up to the cursor; the first `kept` bytes are in the
@@ -505,6 +510,13 @@ uint8_t column_of_cursor(Editor& ed) {
     }
     if (count_on_from_cache(ed, counted)) {
         cache_column(ed, ed.column_cache.start, counted, ed.column_cache.length);
+        return uint8_t(counted + 1);
+    }
+    // A line short of the limit is counted straight over its bytes; one that reaches it is
+    // broken below, a character at a time.
+    const uint16_t line_start = find_line_start_back(ed, 1).position;
+    if (count_on(ed, line_start, 0, counted)) {
+        cache_column(ed, line_start, counted);
         return uint8_t(counted + 1);
     }
     bool packed_once = false;
