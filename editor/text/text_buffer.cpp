@@ -459,6 +459,17 @@ namespace {
 bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
     const FileState& f = ed.active;
     const uint8_t* t = f.text();
+    // Many bytes with no TAB or CR among them, too few to reach the limit, are a column each and
+    // a second for a packed one: counted in one pass.
+    constexpr size_t kManyBytes = 16;
+    const size_t n = f.before_end + 1u - from;
+    if (n >= kManyBytes && c + 2 * n < kLineLimit && std::memchr(t + from, kTab, n) == nullptr &&
+        std::memchr(t + from, kCR, n) == nullptr) {
+        unsigned packed = 0;
+        for (size_t i = 0; i < n; ++i) packed += t[from + i] >> 7;
+        columns = c + unsigned(n) + packed;
+        return true;
+    }
     for (unsigned p = from; p <= f.before_end; ++p) {
         const uint8_t b = t[p];
         if (b == kCR) return false;

@@ -124,6 +124,15 @@ TEST(TextBuffer, ColumnsCountedOneAfterAnotherFollowTheText) {
     EXPECT_EQ(column_of_cursor(b.ed), 1);
     insert_before(b.ed, 'z');
     EXPECT_EQ(column_of_cursor(b.ed), 2);
+    // Longer runs are counted in one pass: packed bytes, a TAB among them, a CR.
+    b.text(std::string(20, '\xE1') + std::string(10, 'b'));
+    EXPECT_EQ(column_of_cursor(b.ed), 51);
+    b.text(std::string(20, 'a') + "\t" + std::string(10, 'b'));
+    EXPECT_EQ(column_of_cursor(b.ed), 35);
+    b.text(std::string(20, 'a') + "\r" + std::string(30, '\xE2'));
+    EXPECT_EQ(column_of_cursor(b.ed), 61);
+    b.text(std::string(30, 'a') + std::string(100, '\xE2'));
+    EXPECT_EQ(column_of_cursor(b.ed), 231);
 }
 
 TEST(TextBuffer, ReadExpandedGivesThePackedSpaceWithoutAdvancing) {
