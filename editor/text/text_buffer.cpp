@@ -454,6 +454,21 @@ void note_line_split(Editor& ed) {
 
 namespace {
 
+// The packed bytes among `n` bytes, eight at a time.
+unsigned count_packed(const uint8_t* p, size_t n) {
+    constexpr uint64_t kTopBits = 0x8080808080808080u;
+    unsigned packed = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, p + i, sizeof eight);
+        // The top bits moved to the bottom of each byte, summed by the multiply into the top one.
+        packed += unsigned((((eight & kTopBits) >> 7) * 0x0101010101010101u) >> 56);
+    }
+    for (; i < n; ++i) packed += p[i] >> 7;
+    return packed;
+}
+
 // The columns before the cursor, counted on from `c` columns before the byte at `from`; false
 // when a CR or the column limit comes first (the whole count then handles the line).
 bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
@@ -465,9 +480,7 @@ bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
     const size_t n = f.before_end + 1u - from;
     if (n >= kManyBytes && c + 2 * n < kLineLimit && std::memchr(t + from, kTab, n) == nullptr &&
         std::memchr(t + from, kCR, n) == nullptr) {
-        unsigned packed = 0;
-        for (size_t i = 0; i < n; ++i) packed += t[from + i] >> 7;
-        columns = c + unsigned(n) + packed;
+        columns = c + unsigned(n) + count_packed(t + from, n);
         return true;
     }
     for (unsigned p = from; p <= f.before_end; ++p) {
