@@ -474,14 +474,16 @@ unsigned count_packed(const uint8_t* p, size_t n) {
 bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
     const FileState& f = ed.active;
     const uint8_t* t = f.text();
-    // Many bytes with no TAB or CR among them, too few to reach the limit, are a column each and
-    // a second for a packed one: counted in one pass.
+    // Of many bytes, a CR among them is looked for at once; with no TAB either, and too few to
+    // reach the limit, they are a column each and a second for a packed one: counted in one pass.
     constexpr size_t kManyBytes = 16;
     const size_t n = f.before_end + 1u - from;
-    if (n >= kManyBytes && c + 2 * n < kLineLimit && std::memchr(t + from, kTab, n) == nullptr &&
-        std::memchr(t + from, kCR, n) == nullptr) {
-        columns = c + unsigned(n) + count_packed(t + from, n);
-        return true;
+    if (n >= kManyBytes) {
+        if (std::memchr(t + from, kCR, n) != nullptr) return false;
+        if (c + 2 * n < kLineLimit && std::memchr(t + from, kTab, n) == nullptr) {
+            columns = c + unsigned(n) + count_packed(t + from, n);
+            return true;
+        }
     }
     for (unsigned p = from; p <= f.before_end; ++p) {
         const uint8_t b = t[p];
