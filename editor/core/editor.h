@@ -207,7 +207,7 @@ struct RedrawState {
     // line or the screen was redrawn or cleared.
     uint8_t status_numbers_shown[15] = {};
     bool status_numbers_known = false;
-    // The page, line and column the shown fields were formatted from (when known).
+    // The page, line and column each shown field was formatted from (when known).
     uint16_t status_values_shown[3] = {};
 };
 

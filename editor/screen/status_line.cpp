@@ -145,32 +145,33 @@ void redraw_status_line(Editor& ed) {
 void show_status_numbers(Editor& ed) {
     RedrawState& r = ed.redraw;
     const uint16_t values[3] = {r.page_number, r.page_line, ed.active.cursor_col};
-    // The same numbers as shown: no character would be written.
-    if (r.status_numbers_known && std::memcmp(values, r.status_values_shown, sizeof values) == 0)
-        return;
-    uint8_t numbers[15];
-    for (int f = 0; f < 3; ++f) format_number(values[f], numbers + 5 * f);
     constexpr uint8_t columns[3] = {kPageColumn, kLineColumn, kColumnColumn};
+    bool forced = false;
     bool highlighted = false;
-    force_output(ed);
     for (int f = 0; f < 3; ++f) {
+        // A field that shows its value already has its characters: it is not even formatted.
+        if (r.status_numbers_known && values[f] == r.status_values_shown[f]) continue;
+        uint8_t now[5];
+        format_number(values[f], now);
+        uint8_t* shown = r.status_numbers_shown + 5 * f;
         // Only the characters between the first and the last that changed are written.
-        const uint8_t* now = numbers + 5 * f;
-        const uint8_t* shown = r.status_numbers_shown + 5 * f;
         int first = 0, end = 5;
         if (r.status_numbers_known) {
             while (first < 5 && now[first] == shown[first]) ++first;
-            if (first == 5) continue;
-            while (now[end - 1] == shown[end - 1]) --end;
+            while (end > first && now[end - 1] == shown[end - 1]) --end;
         }
-        if (!highlighted) highlight_on(ed);
-        highlighted = true;
-        put_field(ed, uint8_t(columns[f] + first), now + first, end - first);
+        if (first < end) {
+            if (!forced) force_output(ed);
+            forced = true;
+            if (!highlighted) highlight_on(ed);
+            highlighted = true;
+            put_field(ed, uint8_t(columns[f] + first), now + first, end - first);
+        }
+        std::memcpy(shown, now, sizeof now);
+        r.status_values_shown[f] = values[f];
     }
     if (highlighted) highlight_off(ed);
-    unforce_output(ed);
-    std::memcpy(r.status_numbers_shown, numbers, sizeof numbers);
-    std::memcpy(r.status_values_shown, values, sizeof values);
+    if (forced) unforce_output(ed);
     r.status_numbers_known = true;
 }
 
