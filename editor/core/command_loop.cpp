@@ -20,10 +20,10 @@ constexpr int kPrefixWordLength = 3;
 } // namespace
 
 Command lookup(const CommandTable& table, uint8_t key) {
-    Command command = table.default_command;
-    for (int i = 0; i < table.count; ++i)
-        if (table.entries[i].key == key) command = table.entries[i].command;
-    return command;
+    // The last entry for the key counts: the search goes from the end and stops at it.
+    for (int i = table.count - 1; i >= 0; --i)
+        if (table.entries[i].key == key) return table.entries[i].command;
+    return table.default_command;
 }
 
 void dispatch(Editor& ed, const CommandTable& table, uint8_t key) {

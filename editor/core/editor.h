@@ -207,6 +207,8 @@ struct RedrawState {
     // line or the screen was redrawn or cleared.
     uint8_t status_numbers_shown[15] = {};
     bool status_numbers_known = false;
+    // The page, line and column each shown field was formatted from (when known).
+    uint16_t status_values_shown[3] = {};
 };
 
 struct PromptState {
@@ -295,6 +297,21 @@ struct PrintState {
     bool print_abandoned = false;
 };
 
+// The cursor's column as last counted (column_of_cursor) and the stored bytes it was counted
+// over: `length` bytes from `start`, a line start, up to the cursor. The column depends on those
+// bytes alone (and the tab spacing), so a later count may go on from the end of them whenever
+// they are still there unchanged, after a CR, before the cursor: that is checked at each count,
+// and nothing else needs to invalidate it.
+constexpr int kColumnCacheBytes = 256;
+struct ColumnCache {
+    bool known = false;
+    uint8_t tab_spacing = 0;
+    uint16_t start = 0;
+    uint16_t length = 0;
+    unsigned count = 0; // columns before the cursor
+    uint8_t bytes[kColumnCacheBytes] = {};
+};
+
 struct Editor {
     Editor(Platform& platform, SettingsImage& settings_image);
 
@@ -342,6 +359,7 @@ struct Editor {
     FindState find;
     MacroState macro;
     PrintState print;
+    ColumnCache column_cache;
     uint8_t scratch_line[128] = {};
 };
 

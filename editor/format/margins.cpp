@@ -20,7 +20,7 @@ namespace {
 constexpr uint8_t kNoMargin = 1;
 
 bool is_control(uint8_t c) {
-    return c < 0x20 && c != kTab && c != kCR;
+    return is_control_character(c);
 }
 
 void insert_blanks(Editor& ed, int count) {
@@ -92,9 +92,7 @@ uint8_t control_count_of(const Editor& ed, unsigned before) {
 }
 
 bool past_right_margin_with(const Editor& ed, uint8_t controls) {
-    // Counted without the 8-bit wrap, so that a margin near 255 never reads as a small one.
-    const int limit = ed.active.right_margin + 1 + controls;
-    return ed.active.cursor_col > limit;
+    return ed.active.cursor_col > right_margin_limit(ed, controls);
 }
 
 } // namespace

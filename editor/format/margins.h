@@ -26,6 +26,17 @@ struct KeptControls {
 // before the cursor otherwise unchanged) the count is kept up from `kept` instead of reading the
 // line from its start again; after anything else the line is read afresh.
 bool past_right_margin(const Editor& ed, KeptControls& kept);
+// A control character: 00h-1Fh but TAB and CR.
+inline bool is_control_character(uint8_t c) {
+    return c < 0x20 && c != kTab && c != kCR;
+}
+// The last column the character before the cursor may stand in within the right margin, with
+// `controls` control characters counted on its line (as past_right_margin counts them: those
+// before the cursor and the one at it). Counted without the 8-bit wrap, so that a margin near
+// 255 never reads as a small one.
+inline int right_margin_limit(const Editor& ed, unsigned controls) {
+    return ed.active.right_margin + 1 + int(controls < 255 ? controls : 255);
+}
 // Inserts live left margin - 1 blanks before the cursor.
 void indent_to_left_margin(Editor& ed);
 // Typing left of the left margin: blanks up to it first.

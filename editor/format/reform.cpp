@@ -93,6 +93,45 @@ void indent_first_line(Editor& ed) {
     indent_to_left_margin(ed);
 }
 
+// Passes the printable characters ahead at once, as scan_line's loop passes them one at a time
+// with cursor_right and the margin test: characters 20h-7Fh (no line end, TAB, control character
+// or packed byte, which splits), while a free byte is left (no step would pack spaces first) and
+// the screen column is short of the screen's last (no step would ask for a re-shift). The control
+// count before the cursor stays as kept; the margin test looks at the character after each step,
+// as past_right_margin does. True when the last one passed stands past the right margin.
+bool pass_plain_run(Editor& ed, KeptControls& kept) {
+    FileState& f = ed.active;
+    if (free_space(ed) == 0) return false;
+    const uint8_t* t = f.text();
+    const uint16_t from = f.after_start;
+    // No column up to this one is past the margin, whatever character follows.
+    const int within = right_margin_limit(ed, kept.count);
+    unsigned at = from;
+    int column = f.cursor_col;
+    int screen_col = f.cursor_screen_col;
+    bool past = false;
+    while (at <= f.text_end && screen_col < ed.cfg.screen_columns) {
+        const uint8_t b = t[at];
+        if (b < 0x20 || (b & kPackedBit) != 0) break;
+        column = next_column(column + 1);
+        ++screen_col;
+        ++at;
+        // The byte after the text's last is the CR of its upper boundary, as peek_after reads it.
+        if (column > within) {
+            const uint8_t next = uint8_t(t[at] & ~kPackedBit);
+            past =
+                column > right_margin_limit(ed, kept.count + (is_control_character(next) ? 1 : 0));
+            if (past) break;
+        }
+    }
+    if (at == from) return false;
+    move_cursor_forward_to(ed, uint16_t(at - 1));
+    kept.before_end = f.before_end;
+    f.cursor_col = uint8_t(column);
+    f.cursor_screen_col = uint8_t(screen_col);
+    return past;
+}
+
 // Walks right along the line, counting columns, until the line end or until the character
 // before the cursor stands past the right margin.
 Step scan_line(Editor& ed) {
@@ -101,6 +140,9 @@ Step scan_line(Editor& ed) {
     if (out_of_memory(ed)) return Step::stopped;
     KeptControls controls;
     for (;;) {
+        // Once the control count is kept (after the first step), runs of plain characters pass
+        // at once.
+        if (controls.known && pass_plain_run(ed, controls)) return Step::past_margin;
         if (count_after(ed) == 0) {
             set_error(ed, error_silent_redraw); // the paragraph has no final line end
             return Step::stopped;

@@ -123,12 +123,10 @@ void settle_view(Editor& ed) {
     if (f.cursor_row > lines) f.cursor_row = lines;
     if (f.cursor_row < 1) f.cursor_row = 1;
 
-    // Window row 1 never lies above the first line of the text.
-    const LineStartResult top = find_line_start_back(ed, f.cursor_row);
-    if (top.kind == LineStart::at_top)
-        f.cursor_row = 1;
-    else if (top.kind == LineStart::found)
-        f.cursor_row = uint8_t(f.cursor_row - top.shortfall);
+    // Window row 1 never lies above the first line of the text. The line number is exact (1 and
+    // the CRs before the cursor), so the cursor's line is the row at most: no scan back over the
+    // rows above the cursor is needed to find the window's top line.
+    if (f.cursor_row > f.line_number) f.cursor_row = uint8_t(f.line_number);
 
     f.cursor_col = column_of_cursor(ed);
 

@@ -39,11 +39,12 @@ int cells_on_row(const Editor& ed, uint8_t col, int n) {
     return std::min(n, columns - col);
 }
 
+// A number field's digits and blanks (never a backspace), written while output is forced on.
 void put_field(Editor& ed, uint8_t col, const uint8_t* chars, int n) {
     n = cells_on_row(ed, col, n);
     if (n == 0) return;
     move_to(ed, 0, col);
-    put_chars(ed, chars, n);
+    put_cells(ed, chars, n);
 }
 
 void put_flag(Editor& ed, uint8_t col, const char* word, bool shown) {
@@ -74,10 +75,41 @@ std::string shown_name(const std::string& name) {
     return element;
 }
 
+// The length of shown_name(name), without building it.
+size_t shown_name_length(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t length = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+    return std::min(length, kLongestName);
+}
+
+// The status line while output is held on the IBM display, where none of it would be written:
+// the output position, the colour, the column count and the hardware cursor are left as writing
+// it would leave them (after the template the cursor, after the name and mode and after each
+// flag on the screen the output position), and nothing is built.
+void pass_over_status_line(Editor& ed) {
+    DisplayState& d = ed.display;
+    const int template_cells = cells_on_row(ed, 0, kTemplateLength);
+    d.columns_left = uint8_t(d.columns_left - template_cells);
+    show_hw_cursor(ed, uint16_t(2 * template_cells));
+    const int name_cells =
+        cells_on_row(ed, kNameColumn, int(shown_name_length(ed.active.file_name)) + 4);
+    int end = kNameColumn + name_cells;
+    for (const uint8_t flag : {kInsertColumn, kDoubleSpacingColumn, kMarginReleaseColumn}) {
+        const int n = cells_on_row(ed, flag, 3);
+        if (n > 0) end = flag + n;
+    }
+    d.output_offset = uint16_t(2 * end);
+    d.current_attribute = ed.cfg.normal_attribute;
+}
+
 } // namespace
 
 void redraw_status_line(Editor& ed) {
     ed.redraw.status_numbers_known = false;
+    if (ibm_display(ed) && ed.display.output_suppressed) {
+        pass_over_status_line(ed);
+        return;
+    }
     // The template: a blank or "*", 23 blanks, "Pg 0     Ln 0     Cl 0" and 34 blanks.
     uint8_t line[kTemplateLength + 1];
     std::memset(line, ' ', kTemplateLength);
@@ -111,31 +143,35 @@ void redraw_status_line(Editor& ed) {
 }
 
 void show_status_numbers(Editor& ed) {
-    uint8_t numbers[15];
-    format_number(ed.redraw.page_number, numbers);
-    format_number(ed.redraw.page_line, numbers + 5);
-    format_number(ed.active.cursor_col, numbers + 10);
-    constexpr uint8_t columns[3] = {kPageColumn, kLineColumn, kColumnColumn};
     RedrawState& r = ed.redraw;
+    const uint16_t values[3] = {r.page_number, r.page_line, ed.active.cursor_col};
+    constexpr uint8_t columns[3] = {kPageColumn, kLineColumn, kColumnColumn};
+    bool forced = false;
     bool highlighted = false;
-    force_output(ed);
     for (int f = 0; f < 3; ++f) {
+        // A field that shows its value already has its characters: it is not even formatted.
+        if (r.status_numbers_known && values[f] == r.status_values_shown[f]) continue;
+        uint8_t now[5];
+        format_number(values[f], now);
+        uint8_t* shown = r.status_numbers_shown + 5 * f;
         // Only the characters between the first and the last that changed are written.
-        const uint8_t* now = numbers + 5 * f;
-        const uint8_t* shown = r.status_numbers_shown + 5 * f;
         int first = 0, end = 5;
         if (r.status_numbers_known) {
             while (first < 5 && now[first] == shown[first]) ++first;
-            if (first == 5) continue;
-            while (now[end - 1] == shown[end - 1]) --end;
+            while (end > first && now[end - 1] == shown[end - 1]) --end;
         }
-        if (!highlighted) highlight_on(ed);
-        highlighted = true;
-        put_field(ed, uint8_t(columns[f] + first), now + first, end - first);
+        if (first < end) {
+            if (!forced) force_output(ed);
+            forced = true;
+            if (!highlighted) highlight_on(ed);
+            highlighted = true;
+            put_field(ed, uint8_t(columns[f] + first), now + first, end - first);
+        }
+        std::memcpy(shown, now, sizeof now);
+        r.status_values_shown[f] = values[f];
     }
     if (highlighted) highlight_off(ed);
-    unforce_output(ed);
-    std::memcpy(r.status_numbers_shown, numbers, sizeof numbers);
+    if (forced) unforce_output(ed);
     r.status_numbers_known = true;
 }
 

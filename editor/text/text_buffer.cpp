@@ -450,36 +450,106 @@ void note_line_split(Editor& ed) {
     ed.line_split_notice_due = true;
 }
 
-// The cursor's column counted straight from the stored bytes from `start` (its line's start)
-// up to it, as column_of_cursor counts, while the count stays clear of the line limit; 0 when
-// it comes near, where the character walk of column_of_cursor, which breaks a long line,
-// decides. Most lines are short: they take a byte at a time without the reader.
-unsigned column_of_short_line(const Editor& ed, uint16_t start) {
+// The packed bytes among `n` bytes, eight at a time.
+unsigned count_packed(const uint8_t* p, size_t n) {
+    constexpr uint64_t kTopBits = 0x8080808080808080u;
+    unsigned packed = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, p + i, sizeof eight);
+        // The top bits moved to the bottom of each byte, summed by the multiply into the top one.
+        packed += unsigned((((eight & kTopBits) >> 7) * 0x0101010101010101u) >> 56);
+    }
+    for (; i < n; ++i) packed += p[i] >> 7;
+    return packed;
+}
+
+// The columns before the cursor, counted on from `c` columns before the byte at `from`; false
+// when a CR or the column limit comes first (the whole count then handles the line).
+bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
     const FileState& f = ed.active;
     const uint8_t* t = f.text();
-    unsigned c = 0;
-    for (int at = start; at <= f.before_end; ++at) {
-        const uint8_t b = t[at];
-        c = advance_column(ed, c, uint8_t(b & ~kPackedBit));
-        if (is_packed(b)) ++c; // its space
-        if (c >= kLineLimit - 1) return 0;
+    // Of many bytes, a CR among them is looked for at once; with no TAB either, and too few to
+    // reach the limit, they are a column each and a second for a packed one: counted in one pass.
+    constexpr size_t kManyBytes = 16;
+    const size_t n = f.before_end + 1u - from;
+    if (n >= kManyBytes) {
+        if (std::memchr(t + from, kCR, n) != nullptr) return false;
+        if (c + 2 * n < kLineLimit && std::memchr(t + from, kTab, n) == nullptr) {
+            columns = c + unsigned(n) + count_packed(t + from, n);
+            return true;
+        }
     }
-    return c + 1;
+    for (unsigned p = from; p <= f.before_end; ++p) {
+        const uint8_t b = t[p];
+        if (b == kCR) return false;
+        c = advance_column(ed, c, uint8_t(b & ~kPackedBit));
+        if (is_packed(b)) ++c;
+        if (c >= kLineLimit) return false;
+    }
+    columns = c;
+    return true;
+}
+
+// count_on from the cached count, when the bytes it was made over are still in place.
+bool count_on_from_cache(const Editor& ed, unsigned& columns) {
+    const FileState& f = ed.active;
+    const ColumnCache& k = ed.column_cache;
+    if (!k.known || k.tab_spacing != ed.cfg.tab_spacing || k.start < f.text_start) return false;
+    const unsigned end = unsigned(k.start) + k.length;
+    if (end > unsigned(f.before_end) + 1u) return false;
+    const uint8_t* t = f.text();
+    if (t[k.start - 1] != kCR || std::memcmp(t + k.start, k.bytes, k.length) != 0) return false;
+    return count_on(ed, end, k.count, columns);
+}
+
+// Keeps the count of the line from `start` up to the cursor; the first `kept` bytes are in the
+// cache already.
+void cache_column(Editor& ed, uint16_t start, unsigned columns, unsigned kept = 0) {
+    const FileState& f = ed.active;
+    ColumnCache& k = ed.column_cache;
+    const unsigned length = unsigned(f.before_end) + 1u - start;
+    if (length > sizeof k.bytes) {
+        k.known = false;
+        return;
+    }
+    std::memcpy(k.bytes + kept, f.text() + start + kept, length - kept);
+    k.known = true;
+    k.tab_spacing = ed.cfg.tab_spacing;
+    k.start = start;
+    k.length = uint16_t(length);
+    k.count = columns;
 }
 
 } // namespace
 
 uint8_t column_of_cursor(Editor& ed) {
+    unsigned counted = 0;
+    if (peek_before(ed) == kCR) {
+        cache_column(ed, uint16_t(ed.active.before_end + 1), 0);
+        return 1;
+    }
+    if (count_on_from_cache(ed, counted)) {
+        cache_column(ed, ed.column_cache.start, counted, ed.column_cache.length);
+        return uint8_t(counted + 1);
+    }
+    // A line short of the limit is counted straight over its bytes; one that reaches it is
+    // broken below, a character at a time.
+    const uint16_t line_start = find_line_start_back(ed, 1).position;
+    if (count_on(ed, line_start, 0, counted)) {
+        cache_column(ed, line_start, counted);
+        return uint8_t(counted + 1);
+    }
     bool packed_once = false;
     for (;;) {
         FileState& f = ed.active;
         if (peek_before(ed) == kCR) return 1;
         const uint16_t start = find_line_start_back(ed, 1).position;
-        if (const unsigned column = column_of_short_line(ed, start); column != 0)
-            return uint8_t(column);
         ExpandedReader reader{start};
         unsigned c = 0;
         bool restart = false;
+        bool split = false;
         while (reader.position <= f.before_end || reader.pending) {
             const bool was_pending = reader.pending;
             const uint16_t at = was_pending ? uint16_t(reader.position - 1) : reader.position;
@@ -489,6 +559,7 @@ uint8_t column_of_cursor(Editor& ed) {
                 if (!break_line_before(ed, at, was_pending)) {
                     if (packed_once) {
                         set_error(ed, error_out_of_memory);
+                        ed.column_cache.known = false;
                         return uint8_t(kLineLimit);
                     }
                     // Packing moves the bytes before the cursor: count again from the start.
@@ -498,6 +569,7 @@ uint8_t column_of_cursor(Editor& ed) {
                     break;
                 }
                 note_line_split(ed);
+                split = true;
                 reader.position = uint16_t(reader.position + (was_pending ? 2 : 1));
                 line_down(ed);
                 request_redraw(ed, redraw_rest);
@@ -508,7 +580,13 @@ uint8_t column_of_cursor(Editor& ed) {
             }
             c = next < kLineLimit ? next : kLineLimit - 1;
         }
-        if (!restart) return uint8_t(c + 1);
+        if (restart) continue;
+        // A line split just now is counted afresh next time.
+        if (split)
+            ed.column_cache.known = false;
+        else
+            cache_column(ed, start, c);
+        return uint8_t(c + 1);
     }
 }
 

@@ -161,9 +161,31 @@ void TestPlatform::set_cursor_position(uint8_t row, uint8_t col) {
     cursor_col = col;
 }
 
+// A row of the rectangle takes the cells of the row `from` (or blanks, when from is -1). Inside
+// the screen's columns a row is copied whole, as the real adapter's scroll does; a rectangle
+// wider than the screen is moved a cell at a time in the loops below.
+void TestPlatform::scroll_row(int to, int from, uint8_t left, uint8_t right, uint8_t attribute) {
+    const size_t cols = mode.columns;
+    uint8_t* row = video.data() + 2 * (size_t(to) * cols + left);
+    const size_t cells = size_t(right - left + 1);
+    if (from >= 0) {
+        std::memmove(row, video.data() + 2 * (size_t(from) * cols + left), 2 * cells);
+        return;
+    }
+    for (size_t c = 0; c < cells; ++c) {
+        row[2 * c] = ' ';
+        row[2 * c + 1] = attribute;
+    }
+}
+
 void TestPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                              uint8_t attribute) {
     const int cols = mode.columns;
+    if (left <= right && right < cols) {
+        for (int r = top; r <= bottom; ++r)
+            scroll_row(r, r < bottom ? r + 1 : -1, left, right, attribute);
+        return;
+    }
     for (int r = top; r <= bottom; ++r)
         for (int c = left; c <= right; ++c) {
             const size_t to = size_t(2 * (r * cols + c));
@@ -181,6 +203,11 @@ void TestPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t 
 void TestPlatform::scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                                uint8_t attribute) {
     const int cols = mode.columns;
+    if (left <= right && right < cols) {
+        for (int r = bottom; r >= top; --r)
+            scroll_row(r, r > top ? r - 1 : -1, left, right, attribute);
+        return;
+    }
     for (int r = bottom; r >= top; --r)
         for (int c = left; c <= right; ++c) {
             const size_t to = size_t(2 * (r * cols + c));

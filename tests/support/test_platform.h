@@ -185,6 +185,7 @@ class TestPlatform : public PosixFileServices {
     bool file_exists(const std::string& name) const;
 
   private:
+    void scroll_row(int to, int from, uint8_t left, uint8_t right, uint8_t attribute);
     void check_buffers() const;
 
     std::string previous_directory_;

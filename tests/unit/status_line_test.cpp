@@ -117,6 +117,39 @@ TEST_F(StatusLine, NumbersAreWrittenEvenWhileOutputIsSuppressed) {
     EXPECT_TRUE(ed.display.output_suppressed);
 }
 
+// Held on the IBM display, the status line writes nothing and leaves the output where writing
+// it leaves it: the output position, the colour, the column count and the hardware cursor.
+TEST_F(StatusLine, HeldOnTheIbmDisplayItEndsAsWrittenWithoutWriting) {
+    struct Shown {
+        uint16_t offset;
+        uint8_t attribute, columns_left, cursor_row, cursor_col;
+        bool operator==(const Shown&) const = default;
+    };
+    for (const uint8_t columns : {1, 2, 20, 52, 55, 57, 61, 62, 80, 132}) {
+        for (const char* name : {"", "notes", "dir/a_name_of_twenty_five.txt"}) {
+            EditorRun r(columns, 25);
+            Editor& e = r.ed();
+            e.cfg.screen_columns = columns;
+            e.active.file_name = name;
+            const auto redraw = [&](bool held) {
+                e.display.output_offset = 14;
+                e.display.columns_left = 81;
+                e.display.current_attribute = 0x70;
+                r.platform.set_cursor_position(5, 5);
+                e.display.output_suppressed = held;
+                redraw_status_line(e);
+                e.display.output_suppressed = false;
+                return Shown{e.display.output_offset, e.display.current_attribute,
+                             e.display.columns_left, r.platform.cursor_row, r.platform.cursor_col};
+            };
+            const std::vector<uint8_t> blank = r.platform.video;
+            const Shown held = redraw(true);
+            EXPECT_TRUE(r.platform.video == blank) << int(columns) << " " << name;
+            EXPECT_TRUE(redraw(false) == held) << int(columns) << " " << name;
+        }
+    }
+}
+
 TEST_F(StatusLine, PageLengthZeroShowsPageZeroAndTheFileLine) {
     set_raw_text(ed, std::string(299, '\r'));
     ed.live_page_length = 0;

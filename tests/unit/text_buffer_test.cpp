@@ -95,6 +95,46 @@ TEST(TextBuffer, ColumnsCountTabsAndPackedSpaces) {
     }
 }
 
+// Each count may go on from the one before: whatever changed the bytes before the cursor in
+// between (in place, at the same length), the line start or the tab spacing, the count is that
+// of the line as it is now.
+TEST(TextBuffer, ColumnsCountedOneAfterAnotherFollowTheText) {
+    Buffer b;
+    b.text("ab\tc");
+    EXPECT_EQ(column_of_cursor(b.ed), 10);
+    insert_before(b.ed, 'x');
+    EXPECT_EQ(column_of_cursor(b.ed), 11); // counted on from the last count
+    b.t()[b.f.before_end - 1] = 'y';       // the c, changed in place
+    EXPECT_EQ(column_of_cursor(b.ed), 11);
+    b.t()[b.f.text_start] = '\t'; // the a becomes a TAB
+    EXPECT_EQ(column_of_cursor(b.ed), 19);
+    b.settings.config.tab_spacing = 3;
+    EXPECT_EQ(column_of_cursor(b.ed), 11);
+    b.t()[b.f.text_start + 1] = kCR; // the b: the line now starts after it
+    EXPECT_EQ(column_of_cursor(b.ed), 7);
+    b.t()[b.f.text_start + 1] = 0xE2; // a packed "b ": the line starts at the text's start again
+    EXPECT_EQ(column_of_cursor(b.ed), 11);
+    step_back(b.ed); // the x goes after the cursor
+    EXPECT_EQ(column_of_cursor(b.ed), 10);
+    b.text("\xE1\xE2");
+    EXPECT_EQ(column_of_cursor(b.ed), 5);
+    step_back(b.ed); // of the packed byte only its space: the same bytes but one
+    EXPECT_EQ(column_of_cursor(b.ed), 4);
+    insert_before(b.ed, kCR);
+    EXPECT_EQ(column_of_cursor(b.ed), 1);
+    insert_before(b.ed, 'z');
+    EXPECT_EQ(column_of_cursor(b.ed), 2);
+    // Longer runs are counted in one pass: packed bytes, a TAB among them, a CR.
+    b.text(std::string(20, '\xE1') + std::string(10, 'b'));
+    EXPECT_EQ(column_of_cursor(b.ed), 51);
+    b.text(std::string(20, 'a') + "\t" + std::string(10, 'b'));
+    EXPECT_EQ(column_of_cursor(b.ed), 35);
+    b.text(std::string(20, 'a') + "\r" + std::string(30, '\xE2'));
+    EXPECT_EQ(column_of_cursor(b.ed), 61);
+    b.text(std::string(30, 'a') + std::string(100, '\xE2'));
+    EXPECT_EQ(column_of_cursor(b.ed), 231);
+}
+
 TEST(TextBuffer, ReadExpandedGivesThePackedSpaceWithoutAdvancing) {
     Buffer b;
     b.text("\xE1"
