@@ -43,17 +43,107 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
     return it->second;
 }
 
-// Keeps `candidate` in `best` when it is found and shorter (a capability that expanded to
-// nothing does not count: it would not move the cursor). A way that is not possible, such as
-// writing through cells that are not shown right, leaves the best found so far as it is.
-void TerminalRenderer::consider(AxisMove& best, const AxisMove& candidate) const {
-    if (!candidate.found || (candidate.text != nullptr && candidate.text->empty())) return;
-    if (!best.found || candidate.cost < best.cost) best = candidate;
+// The length of `cap` expanded with `param`, looked up once for each capability and parameter.
+size_t TerminalRenderer::move_length(MoveCap which, const std::string& cap, int param) const {
+    if (param < 0 || param >= kMoveParams) return expanded(cap, param).size();
+    uint16_t& known = move_lengths_[which][param];
+    if (known == kUnknownLength) known = uint16_t(expanded(cap, param).size());
+    return known;
+}
+
+// Reads the cursor address as expand_cap fills it in: literal bytes, "%%", "%i" once, and
+// "%p1%d" or "%p2%d". Checked against expand_cap at the corners of the screen; any other form
+// is left to expand_cap.
+void TerminalRenderer::learn_address_form() {
+    AddressForm form;
+    const std::string& cap = caps_.cursor_address;
+    bool incremented = false;
+    form.plain = !cap.empty();
+    for (size_t i = 0; i < cap.size() && form.plain; ++i) {
+        if (cap[i] != '%') {
+            form.text += cap[i];
+            continue;
+        }
+        const std::string_view code = std::string_view(cap).substr(i + 1, 4);
+        if (code.substr(0, 1) == "%") {
+            form.text += '%';
+            i += 1;
+        } else if (code.substr(0, 1) == "i" && !incremented) {
+            incremented = true;
+            i += 1;
+        } else if ((code == "p1%d" || code == "p2%d") && form.count < AddressForm::kMaxParams) {
+            form.params[form.count++] = {form.text.size(), uint8_t(code[1] - '1'), incremented};
+            i += 4;
+        } else {
+            form.plain = false;
+        }
+    }
+    form.plain = form.plain && form.text.size() <= AddressForm::kMaxText;
+    address_form_ = std::move(form);
+    if (!address_form_.plain) return;
+    for (const int row : {0, 9, rows_ - 1}) {
+        for (const int col : {0, 99, columns_ - 1}) {
+            const size_t at = out_.size();
+            append_address(row, col);
+            const bool same = std::string_view(out_).substr(at) == expand_cap(cap, row, col);
+            out_.resize(at);
+            if (!same) {
+                address_form_.plain = false;
+                return;
+            }
+        }
+    }
+}
+
+namespace {
+
+int digits(int value) {
+    int n = 1;
+    for (; value >= 10; value /= 10) ++n;
+    return n;
+}
+
+} // namespace
+
+size_t TerminalRenderer::address_length(int row, int col) const {
+    const AddressForm& form = address_form_;
+    if (!form.plain || row < 0 || col < 0) return expanded(caps_.cursor_address, row, col).size();
+    size_t length = form.text.size();
+    for (int k = 0; k < form.count; ++k) {
+        const AddressForm::Param param = form.params[k];
+        length += size_t(digits((param.which == 0 ? row : col) + (param.incremented ? 1 : 0)));
+    }
+    return length;
+}
+
+void TerminalRenderer::append_address(int row, int col) {
+    const AddressForm& form = address_form_;
+    if (!form.plain || row < 0 || col < 0) {
+        out_ += expanded(caps_.cursor_address, row, col);
+        return;
+    }
+    // Literal bytes and at most four numbers of up to ten digits.
+    char text[AddressForm::kMaxText + 4 * 10];
+    size_t n = 0, copied = 0;
+    for (int k = 0; k < form.count; ++k) {
+        const AddressForm::Param param = form.params[k];
+        form.text.copy(text + n, param.at - copied, copied);
+        n += param.at - copied;
+        copied = param.at;
+        unsigned value = unsigned((param.which == 0 ? row : col) + (param.incremented ? 1 : 0));
+        const size_t end = n + size_t(digits(int(value)));
+        for (size_t i = end; i > n; value /= 10) text[--i] = char('0' + value % 10);
+        n = end;
+    }
+    form.text.copy(text + n, form.text.size() - copied, copied);
+    n += form.text.size() - copied;
+    out_.append(text, n);
 }
 
 // Moves the terminal's cursor by the shortest of: addressing it, relative moves (after a CR or
 // not), column and row addressing, or writing over unchanged cells with the pen in force. The
-// ways are costed by their lengths first; only the shortest is written out.
+// ways are costed by their lengths first; only the shortest is written out. Of ways that cost
+// the same, the first in that order is taken.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
     // One or two cells forward over cells the terminal shows right already (the blank between
@@ -78,15 +168,14 @@ void TerminalRenderer::move_to(int row, int col) {
             return;
         }
         const AxisMove through = write_through(row, cur_col_, col);
-        if (through.found && through.cost == size_t(col - cur_col_)) {
-            append_move(through);
+        if (through.found() && through.cost == size_t(col - cur_col_)) {
+            append_move(through, row, cur_col_, col);
             cur_col_ = col;
             return;
         }
     }
-    const std::string& address = expanded(caps_.cursor_address, row, col);
     enum class Way : uint8_t { absolute, relative, after_cr } way = Way::absolute;
-    size_t best = address.size();
+    size_t best = address_length(row, col);
     AxisMove down, across, down_after_cr, across_after_cr;
     // A way whose vertical part alone costs as much as the best so far cannot be shorter: its
     // horizontal part is not costed.
@@ -95,9 +184,9 @@ void TerminalRenderer::move_to(int row, int col) {
         if (cur_col_ < columns_) {
             down = vertical_move(cur_row_, row, false);
             down_costed = true;
-            if (down.found && down.cost < best) {
+            if (down.found() && down.cost < best) {
                 across = horizontal_move(row, cur_col_, col, best - down.cost);
-                if (across.found && down.cost + across.cost < best) {
+                if (across.found() && down.cost + across.cost < best) {
                     best = down.cost + across.cost;
                     way = Way::relative;
                 }
@@ -108,49 +197,62 @@ void TerminalRenderer::move_to(int row, int col) {
         const bool same_after_cr = row <= cur_row_ || !down1_feeds_line_ || caps_.down1.empty();
         down_after_cr = down_costed && same_after_cr ? down : vertical_move(cur_row_, row, true);
         const size_t vertical = caps_.carriage_return.size() + down_after_cr.cost;
-        if (down_after_cr.found && vertical < best) {
+        if (down_after_cr.found() && vertical < best) {
             across_after_cr = horizontal_move(row, 0, col, best - vertical);
-            if (across_after_cr.found && vertical + across_after_cr.cost < best)
+            if (across_after_cr.found() && vertical + across_after_cr.cost < best)
                 way = Way::after_cr;
         }
     }
     switch (way) {
-    case Way::absolute: out_ += address; break;
+    case Way::absolute: append_address(row, col); break;
     case Way::relative:
-        append_move(down);
-        append_move(across);
+        append_move(down, row, cur_col_, col);
+        append_move(across, row, cur_col_, col);
         break;
     case Way::after_cr:
         out_ += caps_.carriage_return;
-        append_move(down_after_cr);
-        append_move(across_after_cr);
+        append_move(down_after_cr, row, 0, col);
+        append_move(across_after_cr, row, 0, col);
         break;
     }
     cur_row_ = row;
     cur_col_ = col;
 }
 
-TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, bool after_cr) const {
+// The shorter of `one` written `n` times and `many` expanded with `n` (which counts only if it
+// expands to something); either may be empty, `one` null. Not found where neither is there.
+TerminalRenderer::AxisMove TerminalRenderer::counted_move(const std::string* one,
+                                                          const std::string& many, MoveCap which,
+                                                          int n) const {
     AxisMove best;
-    if (from == to) {
-        best.found = true;
-        return best;
+    if (one != nullptr && !one->empty()) best = {AxisMove::repeat, one, n, one->size() * size_t(n)};
+    if (!many.empty()) {
+        const size_t length = move_length(which, many, n);
+        if (length != 0 && (!best.found() || length < best.cost))
+            best = {AxisMove::expand, &many, n, length};
     }
+    return best;
+}
+
+// Keeps the addressing capability `cap` (row or column `to`) in `best` where it is shorter.
+void TerminalRenderer::consider_address(AxisMove& best, MoveCap which, const std::string& cap,
+                                        int to) const {
+    if (cap.empty()) return;
+    const size_t length = move_length(which, cap, to);
+    if (length != 0 && (!best.found() || length < best.cost))
+        best = {AxisMove::expand, &cap, to, length};
+}
+
+TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, bool after_cr) const {
+    if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
-    const std::string& one = to < from ? caps_.up1 : caps_.down1;
-    const std::string& many = to < from ? caps_.up : caps_.down;
+    const bool up = to < from;
     // A line feed may also return the carriage when the terminal translates it; after a CR
     // that makes no difference.
-    if (!one.empty() && (to < from || after_cr || !down1_feeds_line_))
-        consider(best, {&one, n, one.size() * size_t(n), true});
-    if (!many.empty()) {
-        const std::string& s = expanded(many, n);
-        consider(best, {&s, 1, s.size(), true});
-    }
-    if (!caps_.row_address.empty()) {
-        const std::string& s = expanded(caps_.row_address, to);
-        consider(best, {&s, 1, s.size(), true});
-    }
+    const bool one_usable = up || after_cr || !down1_feeds_line_;
+    AxisMove best = counted_move(one_usable ? (up ? &caps_.up1 : &caps_.down1) : nullptr,
+                                 up ? caps_.up : caps_.down, up ? move_up : move_down, n);
+    consider_address(best, move_row, caps_.row_address, to);
     return best;
 }
 
@@ -158,26 +260,18 @@ TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, boo
 // costs at least a byte a cell, is not costed where it cannot be.
 TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, int to,
                                                              size_t below) const {
-    AxisMove best;
-    if (from == to) {
-        best.found = true;
-        return best;
-    }
+    if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
-    const std::string& one = to > from ? caps_.right1 : caps_.left1;
-    const std::string& many = to > from ? caps_.right : caps_.left;
-    if (!one.empty()) consider(best, {&one, n, one.size() * size_t(n), true});
-    if (!many.empty()) {
-        const std::string& s = expanded(many, n);
-        consider(best, {&s, 1, s.size(), true});
+    const bool right = to > from;
+    AxisMove best =
+        counted_move(right ? &caps_.right1 : &caps_.left1, right ? caps_.right : caps_.left,
+                     right ? move_right : move_left, n);
+    const size_t least = std::min(below, best.found() ? best.cost : below);
+    if (right && n <= kWriteThroughMax && size_t(n) < least) {
+        const AxisMove through = write_through(row, from, to);
+        if (through.found() && (!best.found() || through.cost < best.cost)) best = through;
     }
-    const size_t least = std::min(below, best.found ? best.cost : below);
-    if (to > from && n <= kWriteThroughMax && size_t(n) < least)
-        consider(best, write_through(row, from, to));
-    if (!caps_.column_address.empty()) {
-        const std::string& s = expanded(caps_.column_address, to);
-        consider(best, {&s, 1, s.size(), true});
-    }
+    consider_address(best, move_column, caps_.column_address, to);
     return best;
 }
 
@@ -194,17 +288,25 @@ TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, in
         const uint8_t ch = key_char(key);
         length += ch >= 0x20 && ch < 0x7F ? 1 : glyph(ch).size(); // ASCII is one byte
     }
-    return {nullptr, 0, length, true, row, from, to};
+    return {AxisMove::through, nullptr, 0, length};
 }
 
-void TerminalRenderer::append_move(const AxisMove& move) {
-    if (move.text == nullptr) {
-        const size_t base = size_t(move.through_row) * size_t(columns_);
-        for (int c = move.through_from; c < move.through_to;) {
+// Writes `move`, one axis of a move to (row, to) from column `from` of that row.
+void TerminalRenderer::append_move(const AxisMove& move, int row, int from, int to) {
+    switch (move.kind) {
+    case AxisMove::none:
+    case AxisMove::stay: break;
+    case AxisMove::repeat:
+        for (int i = 0; i < move.count; ++i) out_ += *move.text;
+        break;
+    case AxisMove::expand: out_ += expanded(*move.text, move.count); break;
+    case AxisMove::through: {
+        const size_t base = size_t(row) * size_t(columns_);
+        for (int c = from; c < to;) {
             // Runs of ASCII characters (and blanks) go out in one append.
             char ascii[kWriteThroughMax];
             size_t n = 0;
-            for (; c < move.through_to && n < sizeof ascii; ++c) {
+            for (; c < to && n < sizeof ascii; ++c) {
                 const uint8_t ch = key_char(shown_[base + size_t(c)]);
                 if (ch < 0x20 || ch >= 0x7F) break;
                 ascii[n++] = char(ch);
@@ -212,13 +314,37 @@ void TerminalRenderer::append_move(const AxisMove& move) {
             out_.append(ascii, n);
             if (n == 0) append_glyph(key_char(shown_[base + size_t(c++)]));
         }
-        return;
+        break;
     }
-    for (int i = 0; i < move.times; ++i) out_ += *move.text;
+    }
 }
 
 void TerminalRenderer::set_pen(uint16_t pen) {
     if (pen_ == pen) return;
+    if (sgr_end_ == out_.size()) { // it may merge with the sequence before
+        append_pen_change(pen);
+        return;
+    }
+    const uint32_t pens = uint32_t(pen_) << 16 | pen;
+    PenChange& known = pen_changes_[(pens * 0x9E3779B1u) >> 26]; // the top 6 bits
+    const size_t start = out_.size();
+    if (known.pens == pens) {
+        out_ += known.text;
+        if (!known.text.empty()) {
+            sgr_end_ = known.params == kNoSgr ? std::string::npos : out_.size();
+            sgr_params_ = known.params == kNoSgr ? sgr_params_ : start + known.params;
+        }
+        pen_ = pen;
+        return;
+    }
+    append_pen_change(pen);
+    known.pens = pens;
+    known.text.assign(out_, start);
+    known.params = sgr_end_ == out_.size() && !known.text.empty() ? sgr_params_ - start : kNoSgr;
+}
+
+// The attribute sequences that change the pen in force to `pen`.
+void TerminalRenderer::append_pen_change(uint16_t pen) {
     const bool drops_attribute =
         pen_ < kPenDefault && (((pen_ & kBold) != 0 && (pen & kBold) == 0) ||
                                ((pen_ & kReverse) != 0 && (pen & kReverse) == 0));

@@ -71,6 +71,8 @@ void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     caps_ = std::move(caps);
     expansions_.clear();
     std::fill(std::begin(recent_), std::end(recent_), RecentExpansion{});
+    std::fill(&move_lengths_[0][0], &move_lengths_[0][0] + kMoveCaps * kMoveParams, kUnknownLength);
+    std::fill(std::begin(pen_changes_), std::end(pen_changes_), PenChange{});
     set_pens();
     down1_feeds_line_ = caps_.down1.find('\n') != std::string::npos;
     // ich1, or ich with a count of one; empty when the terminal cannot insert a cell.
@@ -125,6 +127,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     frame_cells_.clear();
     scrolls_.clear();
     full_repaint_ = true;
+    if (started_) learn_address_form();
 }
 
 void TerminalRenderer::render(const DisplayFrame& frame) {
@@ -213,30 +216,32 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
         for (const int row : rows) update_row(row);
         return;
     }
-    // The rows' cells as shown before and after the first way, to try the second from the same
-    // start and to go back to the first if it is shorter.
+    // The rows' cells as shown (and their dirty spans) before and after the first way, to try
+    // the second from the same start and to go back to the first if it is shorter.
     const size_t width = size_t(columns_);
+    const size_t row_bytes = width * sizeof(uint32_t);
     auto save_rows = [&](std::vector<uint32_t>& saved) {
-        saved.clear();
-        for (const int row : rows) {
-            const auto from = shown_.begin() + std::ptrdiff_t(size_t(row) * width);
-            saved.insert(saved.end(), from, from + std::ptrdiff_t(width));
-        }
+        saved.resize(rows.size() * width);
+        for (size_t k = 0; k < rows.size(); ++k)
+            std::memcpy(saved.data() + k * width, shown_.data() + size_t(rows[k]) * width,
+                        row_bytes);
     };
     auto restore_rows = [&](const std::vector<uint32_t>& saved) {
         for (size_t k = 0; k < rows.size(); ++k)
-            std::copy_n(saved.begin() + std::ptrdiff_t(k * width), width,
-                        shown_.begin() + std::ptrdiff_t(size_t(rows[k]) * width));
+            std::memcpy(shown_.data() + size_t(rows[k]) * width, saved.data() + k * width,
+                        row_bytes);
     };
 
     const OutputMark start = mark();
     save_rows(shown_before_);
+    dirty_before_.clear();
+    for (const int row : rows) dirty_before_.push_back(dirty_[size_t(row)]);
     std::vector<RowUpdate>& updates = row_updates_;
-    updates.clear();
-    for (const int row : rows) {
-        const OutputMark entry = mark();
-        update_row(row);
-        updates.push_back({entry, mark()});
+    updates.assign(rows.size(), RowUpdate{});
+    for (size_t k = 0; k < rows.size(); ++k) {
+        updates[k].entry = mark();
+        update_row(rows[k], &updates[k]);
+        updates[k].exit = mark();
     }
     move_to(frame.cursor_row, frame.cursor_col);
     const OutputMark in_order_end = mark();
@@ -244,36 +249,38 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     in_order.assign(out_, start.size);
     save_rows(shown_in_order_);
     restore_rows(shown_before_);
+    for (size_t k = 0; k < rows.size(); ++k) dirty_[size_t(rows[k])] = dirty_before_[k];
     roll_back(start);
 
-    update_row(cursor_row);
-    move_to(frame.cursor_row, frame.cursor_col);
-    const uint16_t saved_pen = pen_;
-    out_ += caps_.cursor_save;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        if (rows[k] == cursor_row) continue;
-        // A row begun in the same state as in the first way comes out as it did there: its bytes
-        // and cells are taken from it. (Not where an attribute sequence just before could take
-        // in the row's first one: that would change bytes before the row's.)
+    // A row whose update begins in the state it began in in the first way, or reaches the state
+    // it had after its first cell there, goes on as it did there: the rest of its bytes and its
+    // cells are taken from the first way. (Not from the beginning where an attribute sequence
+    // just before could take in the row's first one: that would change bytes before the row's.)
+    auto update_as_before = [&](size_t k) {
         const RowUpdate& first = updates[k];
         const bool same_start = first.entry.sgr_end != first.entry.size &&
                                 sgr_end_ != out_.size() && cur_row_ == first.entry.row &&
                                 cur_col_ == first.entry.col && pen_ == first.entry.pen;
-        if (!same_start) {
-            update_row(rows[k]);
-            continue;
-        }
+        if (!same_start && !update_row(rows[k], nullptr, &first)) return;
+        const OutputMark& from = same_start ? first.entry : first.checkpoint;
         const size_t at = out_.size();
-        out_.append(in_order, first.entry.size - start.size, first.exit.size - first.entry.size);
+        out_.append(in_order, from.size - start.size, first.exit.size - from.size);
         cur_row_ = first.exit.row;
         cur_col_ = first.exit.col;
         pen_ = first.exit.pen;
         const bool ends_in_sgr = first.exit.sgr_end == first.exit.size;
         sgr_end_ = ends_in_sgr ? out_.size() : std::string::npos;
-        sgr_params_ = ends_in_sgr ? at + (first.exit.sgr_params - first.entry.size) : 0;
-        std::copy_n(shown_in_order_.begin() + std::ptrdiff_t(k * width), width,
-                    shown_.begin() + std::ptrdiff_t(size_t(rows[k]) * width));
-    }
+        if (ends_in_sgr) sgr_params_ = at + first.exit.sgr_params - from.size;
+        std::memcpy(shown_.data() + size_t(rows[k]) * width, shown_in_order_.data() + k * width,
+                    row_bytes);
+    };
+    const size_t cursor_k = size_t(std::find(rows.begin(), rows.end(), cursor_row) - rows.begin());
+    if (cursor_k < rows.size()) update_as_before(cursor_k);
+    move_to(frame.cursor_row, frame.cursor_col);
+    const uint16_t saved_pen = pen_;
+    out_ += caps_.cursor_save;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (k != cursor_k) update_as_before(k);
     out_ += caps_.cursor_restore;
     sgr_end_ = std::string::npos;
     cur_row_ = frame.cursor_row;
@@ -453,19 +460,51 @@ void TerminalRenderer::repaint_all() {
     full_repaint_ = false;
 }
 
-void TerminalRenderer::update_row(int row) {
-    const size_t base = size_t(row) * size_t(columns_);
-    if (!row_changed(row)) return;
-    const int from = dirty_[size_t(row)].from, to = dirty_[size_t(row)].to;
-    insert_if_shifted(row, from);
-    // The trailing run of equal blanks, which erase to end of line can clear at once (only
-    // where it begins within the changed cells matters).
-    const uint32_t last = wanted_[base + size_t(columns_) - 1];
+// Whether the terminal's state as sent so far is that of `m`, as far as what follows depends on
+// it: the cursor, the pen, and an attribute sequence at the end that could take in the next.
+bool TerminalRenderer::same_state(const OutputMark& m) const {
+    const bool open_sgr = sgr_end_ == out_.size();
+    return cur_row_ == m.row && cur_col_ == m.col && pen_ == m.pen &&
+           open_sgr == (m.sgr_end == m.size) &&
+           (!open_sgr || out_.size() - sgr_params_ == m.size - m.sgr_params);
+}
+
+// The run of equal blanks that ends the row as wanted, which erase to end of line can clear at
+// once: where it begins, or `from` if it begins before (only from there on does it matter).
+int TerminalRenderer::trailing_blanks(int row, int from) const {
+    const uint32_t* wanted = wanted_.data() + size_t(row) * size_t(columns_);
+    const uint32_t last = wanted[columns_ - 1];
     int trailing = columns_;
     if (key_char(last) == ' ' && !caps_.clear_eol.empty())
-        while (trailing > from && wanted_[base + size_t(trailing) - 1] == last) --trailing;
+        while (trailing > from && wanted[trailing - 1] == last) --trailing;
+    return trailing;
+}
 
-    for (int col = from; col < to; ++col) {
+// Updates a row. `record`: notes what the update found and the state after its first changed
+// cell. `follow`: an update of the row from the same cells as `follow`'s, which takes what it
+// found from there, and stops after the first changed cell (true) if the state is the one
+// `follow` noted: the rest would come out as it did then.
+bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* follow) {
+    const size_t base = size_t(row) * size_t(columns_);
+    if (follow != nullptr ? follow->first_col < 0 : !row_changed(row)) return false;
+    const int from = dirty_[size_t(row)].from, to = dirty_[size_t(row)].to;
+    const int insert_at = follow != nullptr ? follow->insert_at : shift_column(row, from);
+    if (insert_at >= 0) insert_cell(row, insert_at);
+    const int trailing = follow != nullptr ? follow->trailing : trailing_blanks(row, from);
+    const uint32_t last = wanted_[base + size_t(columns_) - 1];
+    int col = from;
+    if (follow != nullptr) {
+        col = follow->first_col;
+    } else {
+        while (col < to && shown_[base + size_t(col)] == wanted_[base + size_t(col)]) ++col;
+    }
+    if (record != nullptr) {
+        record->first_col = col;
+        record->insert_at = insert_at;
+        record->trailing = trailing;
+    }
+
+    for (; col < to; ++col) {
         const size_t i = base + size_t(col);
         if (shown_[i] == wanted_[i]) continue;
         if (col >= trailing) {
@@ -477,13 +516,22 @@ void TerminalRenderer::update_row(int row) {
                 sgr_end_ = std::string::npos;
                 std::fill(shown_.begin() + std::ptrdiff_t(i),
                           shown_.begin() + std::ptrdiff_t(base + size_t(columns_)), last);
-                return;
+                return false;
             }
         }
         put_cell(row, col);
         if (cur_row_ == row && cur_col_ == col + 1)
             col = put_ascii_run(row, col + 1, std::min(to, trailing)) - 1;
+        if (record != nullptr && record->checkpoint_col < 0) {
+            record->checkpoint = mark();
+            record->checkpoint_col = col;
+        }
+        if (follow != nullptr) {
+            if (follow->checkpoint_col == col && same_state(follow->checkpoint)) return true;
+            follow = nullptr;
+        }
     }
+    return false;
 }
 
 // The changed cells from `col` on that are printable ASCII or blank in the pen in force, before
@@ -518,10 +566,10 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
 // inserts a cell there (ich1) instead of being sent the whole rest of the row again. Done when
 // every cell after the first changed one is wanted as the cell before it is shown, and enough
 // of them differ to pay for the sequence; the inserted cell is then written as any other.
-void TerminalRenderer::insert_if_shifted(int row, int from) {
+// Returns the column to insert at, or -1.
+int TerminalRenderer::shift_column(int row, int from) const {
     constexpr int kWorthFrom = 4; // changed cells behind the first that make it pay
-    const std::string& insert = insert_one_cell();
-    if (insert.empty()) return;
+    if (insert_one_cell().empty()) return -1;
     const size_t base = size_t(row) * size_t(columns_);
     int first = from; // the cells before it are shown right
     while (first < columns_ && shown_[base + size_t(first)] == wanted_[base + size_t(first)])
@@ -529,18 +577,21 @@ void TerminalRenderer::insert_if_shifted(int row, int from) {
     const uint32_t* shown = shown_.data() + base;
     const uint32_t* wanted = wanted_.data() + base;
     // A wanted cell is never unknown, so cells found equal are known ones.
-    if (!std::equal(wanted + first + 1, wanted + columns_, shown + first)) return;
+    if (!std::equal(wanted + first + 1, wanted + columns_, shown + first)) return -1;
     int changed = 0;
     for (int col = first + 1; col < columns_ && changed < kWorthFrom; ++col)
         if (shown[col] != wanted[col]) ++changed;
-    if (changed < kWorthFrom) return;
-    move_to(row, first);
-    out_ += insert;
-    std::copy_backward(shown_.begin() + std::ptrdiff_t(base + size_t(first)),
-                       shown_.begin() + std::ptrdiff_t(base + size_t(columns_) - 1),
-                       shown_.begin() + std::ptrdiff_t(base + size_t(columns_)));
-    shown_[base + size_t(first)] = kUnknownCell; // a blank in whatever colours the terminal took
-    mark_dirty(row, first, columns_);
+    return changed < kWorthFrom ? -1 : first;
+}
+
+void TerminalRenderer::insert_cell(int row, int col) {
+    const size_t base = size_t(row) * size_t(columns_);
+    move_to(row, col);
+    out_ += insert_one_cell();
+    uint32_t* shown = shown_.data() + base;
+    std::memmove(shown + col + 1, shown + col, sizeof *shown * size_t(columns_ - 1 - col));
+    shown[col] = kUnknownCell; // a blank in whatever colours the terminal took
+    mark_dirty(row, col, columns_);
 }
 
 // Whether erasing from `col` to the end of the row costs less than writing its changed cells.

@@ -84,9 +84,13 @@ class TerminalRenderer {
     bool row_changed(int row) const;
     void update_rows(const DisplayFrame& frame);
     void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
-    void update_row(int row);
+    struct RowUpdate;
+    bool update_row(int row, RowUpdate* record = nullptr, const RowUpdate* follow = nullptr);
+    bool same_state(const OutputMark& m) const;
     const std::string& insert_one_cell() const { return insert_one_cell_; }
-    void insert_if_shifted(int row, int from);
+    int shift_column(int row, int from) const;
+    void insert_cell(int row, int col);
+    int trailing_blanks(int row, int from) const;
     bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
     int put_ascii_run(int row, int col, int end);
@@ -97,21 +101,32 @@ class TerminalRenderer {
     void move_to(int row, int col);
     // expand_cap of one of caps_' strings, remembered until the next start().
     const std::string& expanded(const std::string& cap, int p1, int p2 = 0) const;
-    // One axis of a cursor move: `text` written `times` times, or (text null) the cells of
-    // `through_row` from `through_from` to `through_to` written again; `cost` its length.
+    // One axis of a cursor move and its length: `text` written `count` times (repeat), `text`
+    // expanded with `count` (expand), or the cells up to the target written again (through).
     struct AxisMove {
+        enum Kind : uint8_t { none, stay, repeat, expand, through } kind = none; // none: no way
         const std::string* text = nullptr;
-        int times = 0;
+        int count = 0;
         size_t cost = 0;
-        bool found = false;
-        int through_row = 0, through_from = 0, through_to = 0;
+        bool found() const { return kind != none; }
     };
-    void consider(AxisMove& best, const AxisMove& candidate) const;
+    // The one-parameter capabilities of cursor moves, whose lengths are kept by parameter.
+    enum MoveCap : uint8_t { move_up, move_down, move_row, move_left, move_right, move_column };
+    static constexpr int kMoveCaps = 6;
+    static constexpr int kMoveParams = 256; // parameters from 0 to 255 (rows, columns, counts)
+    size_t move_length(MoveCap which, const std::string& cap, int param) const;
+    void learn_address_form();
+    size_t address_length(int row, int col) const;
+    void append_address(int row, int col);
+    AxisMove counted_move(const std::string* one, const std::string& many, MoveCap which,
+                          int n) const;
+    void consider_address(AxisMove& best, MoveCap which, const std::string& cap, int to) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
     AxisMove horizontal_move(int row, int from, int to, size_t below) const;
     AxisMove write_through(int row, int from, int to) const;
-    void append_move(const AxisMove& move);
+    void append_move(const AxisMove& move, int row, int from, int to);
     void set_pen(uint16_t pen);
+    void append_pen_change(uint16_t pen);
     void append_sgr(const std::string& sgr);
     OutputMark mark() const;
     void roll_back(const OutputMark& m);
@@ -128,6 +143,41 @@ class TerminalRenderer {
     };
     static constexpr size_t kRecentExpansions = 256; // the 8 bits expanded() hashes a key to
     mutable RecentExpansion recent_[kRecentExpansions];
+    // Lengths of the move capabilities expanded, by capability and parameter, filled in as they
+    // are first needed (kUnknownLength: not yet); kept until the next start(). Costing a move
+    // then needs no expansion, only the move chosen is expanded.
+    static constexpr uint16_t kUnknownLength = 0xFFFF;
+    mutable uint16_t move_lengths_[kMoveCaps][kMoveParams];
+    // The cursor address when it is literal bytes and decimal parameters only (most
+    // terminals'): it is written, and its length worked out, without expanding it. `text` is
+    // its literal bytes; each parameter, the row (0) or the column (1) counted from 0 or
+    // (incremented) from 1, goes in at its offset `at` in them.
+    struct AddressForm {
+        bool plain = false;
+        std::string text;
+        struct Param {
+            size_t at = 0;
+            uint8_t which = 0;
+            bool incremented = false;
+        };
+        static constexpr int kMaxParams = 4;
+        static constexpr size_t kMaxText = 64;
+        Param params[kMaxParams];
+        int count = 0;
+    };
+    AddressForm address_form_;
+    // What set_pen appends to change the pen, by the pens before and after, where it does not
+    // merge with an attribute sequence just before: the bytes, and where the parameters of the
+    // attribute sequence they end with begin (kNoSgr: they end in none). A change costs the
+    // same at every render, and most renders make the same few. Kept until the next start().
+    static constexpr size_t kNoSgr = std::string::npos;
+    struct PenChange {
+        uint32_t pens = ~uint32_t(0); // before << 16 | after
+        std::string text;
+        size_t params = kNoSgr;
+    };
+    static constexpr size_t kPenChanges = 64;
+    PenChange pen_changes_[kPenChanges];
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {};    // attribute -> terminal pen
@@ -156,12 +206,21 @@ class TerminalRenderer {
     // Kept between renders so that a render allocates nothing: update_rows' rows, shift_possible's
     // votes, and update_dirty_rows' rows as shown and its first way's bytes and row updates.
     std::vector<int> update_list_;
+    // A row's update in update_dirty_rows' first way: the output before it, after its first
+    // changed cell (`checkpoint`, with the column the update goes on from; -1: none) and at its
+    // end; and what
+    // it found in the row's cells: the first changed cell (-1: the row is right), where a cell
+    // is inserted (-1: nowhere) and where its trailing blanks begin. From the state after the
+    // first cell on, the rest of a row's update depends on nothing else.
     struct RowUpdate {
-        OutputMark entry, exit; // the output before and after a row's update
+        OutputMark entry{}, checkpoint{}, exit{};
+        int checkpoint_col = -1;
+        int first_col = -1, insert_at = -1, trailing = 0;
     };
     std::vector<RowUpdate> row_updates_;   // update_dirty_rows' first way, by row
     mutable std::vector<int> shift_votes_; // shift_possible's
     std::vector<uint32_t> shown_before_, shown_in_order_;
+    std::vector<DirtySpan> dirty_before_;
     std::string in_order_;
 
     // The terminal's state as sent so far.
