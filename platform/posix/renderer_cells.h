@@ -46,11 +46,4 @@ inline std::string_view glyph(uint8_t ch) {
     return is_blank(ch) ? std::string_view(" ") : cp437_glyph(ch);
 }
 
-inline std::string repeat(const std::string& s, int n) {
-    std::string out;
-    out.reserve(s.size() * size_t(n));
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 } // namespace jex::renderer

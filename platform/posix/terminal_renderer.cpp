@@ -536,23 +536,33 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
 
 // The changed cells from `col` on that are printable ASCII or blank in the pen in force, before
 // `end` and the last column: written as put_cell would write them, one byte each with no move
-// and no pen change, with the cursor right before them. Returns the column after them.
+// and no pen change, with the cursor right before them. One or two cells between them that are
+// shown right go out as well, as move_to would write them through. Returns the column after
+// them.
 int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     const size_t base = size_t(row) * size_t(columns_);
     const uint32_t* wanted = wanted_.data() + base;
     uint32_t* shown = shown_.data() + base;
     end = std::min(end, columns_ - 1);
-    int after = col;
     const uint32_t blank = cell_key(' ', pen_);
-    char bytes[256]; // a row has at most 255 columns
-    while (after < end) {
-        const uint32_t key = wanted[after];
+    // Other than a blank, a cell's key is its character in the pen in force exactly when the
+    // pens are the same.
+    auto in_pen = [&](int c) {
+        const uint32_t key = wanted[c];
         const uint8_t ch = key_char(key); // a blank's is a space
-        if (shown[after] == key || ch < 0x20 || ch >= 0x7F) break;
-        // Other than a blank, a cell's key is its character in the pen in force exactly when
-        // the pens are the same.
-        if (ch == 0x20 ? key != blank : (key >> 8) != pen_) break;
-        bytes[after - col] = char(ch);
+        return ch >= 0x20 && ch < 0x7F && (ch == 0x20 ? key == blank : (key >> 8) == pen_);
+    };
+    auto changed = [&](int c) { return shown[c] != wanted[c]; };
+    char bytes[256]; // a row has at most 255 columns
+    int after = col;
+    while (after < end && in_pen(after)) {
+        if (!changed(after)) {
+            int next = after + 1;
+            if (next < end && !changed(next) && in_pen(next)) ++next;
+            if (next >= end || !changed(next) || !in_pen(next)) break;
+            for (; after < next; ++after) bytes[after - col] = char(key_char(wanted[after]));
+        }
+        bytes[after - col] = char(key_char(wanted[after]));
         ++after;
     }
     if (after == col) return col;

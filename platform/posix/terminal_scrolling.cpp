@@ -16,6 +16,20 @@ using namespace renderer;
 namespace {
 
 constexpr size_t kMaxPendingScrolls = 16;
+
+// How many of `n` cells are the same in `a` and `b`; how many of `cells` are `key`. (Loops the
+// compiler makes vector compares of.)
+int equal_cells(const uint32_t* a, const uint32_t* b, int n) {
+    int equal = 0;
+    for (int i = 0; i < n; ++i) equal += a[i] == b[i] ? 1 : 0;
+    return equal;
+}
+
+int cells_equal_to(uint32_t key, const uint32_t* cells, int n) {
+    int equal = 0;
+    for (int i = 0; i < n; ++i) equal += cells[i] == key ? 1 : 0;
+    return equal;
+}
 // Sizes are reported in 8 bits: a terminal that says 255 rows may have more.
 constexpr int kMaxRows = 255;
 
@@ -100,10 +114,9 @@ int TerminalRenderer::apply_scrolls() {
                 if (std::equal(wanted, wanted + width, after))
                     gain += long(width);
                 else
-                    for (size_t col = 0; col < width; ++col)
-                        gain += after[col] == wanted[col] ? 1 : 0;
+                    gain += equal_cells(after, wanted, int(width));
             } else {
-                for (size_t col = 0; col < width; ++col) gain += fill == wanted[col] ? 1 : 0;
+                gain += cells_equal_to(fill, wanted, int(width));
             }
             // Cells outside the row's dirty span are shown right.
             const DirtySpan span = dirty_[size_t(row)];
@@ -112,7 +125,7 @@ int TerminalRenderer::apply_scrolls() {
                 continue;
             }
             gain -= long(width) - (span.to - span.from);
-            for (int col = span.from; col < span.to; ++col) gain -= now[col] == wanted[col] ? 1 : 0;
+            gain -= equal_cells(now + span.from, wanted + span.from, span.to - span.from);
         }
         if (gain <= 0) continue;
 
@@ -143,24 +156,36 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
     const int n = std::abs(scroll.count);
     const uint16_t fill_pen = scroll.fill_pen;
     auto fill_with = [&] { set_pen(erase_pen(fill_pen)); };
+    // `n` lines: `one` written n times or `many` expanded with n, whichever is shorter; `text`
+    // null where neither can.
+    struct Lines {
+        const std::string* text = nullptr;
+        int times = 0; // 0: `text` is the expansion
+    };
     auto lines = [&](const std::string& one, const std::string& many) {
-        std::string s = one.empty() ? std::string() : repeat(one, n);
-        const std::string m = expand_cap(many, n);
-        if (s.empty() || (!m.empty() && m.size() < s.size())) s = m;
+        Lines s;
+        if (!one.empty()) s = {&one, n};
+        const std::string& m = expanded(many, n);
+        if (s.text == nullptr || (!m.empty() && m.size() < one.size() * size_t(n))) s = {&m, 0};
+        if (s.text->empty()) s.text = nullptr;
         return s;
+    };
+    auto append_lines = [&](const Lines& s) {
+        if (s.times == 0) out_ += *s.text;
+        for (int i = 0; i < s.times; ++i) out_ += *s.text;
     };
 
     if (by_region) {
-        const std::string index = up ? lines(caps_.index, caps_.index_n)
-                                     : lines(caps_.reverse_index, caps_.reverse_index_n);
-        if (index.empty() || caps_.scroll_region.empty()) return false;
-        out_ += expand_cap(caps_.scroll_region, scroll.top, scroll.bottom);
+        const Lines index = up ? lines(caps_.index, caps_.index_n)
+                               : lines(caps_.reverse_index, caps_.reverse_index_n);
+        if (index.text == nullptr || caps_.scroll_region.empty()) return false;
+        out_ += expanded(caps_.scroll_region, scroll.top, scroll.bottom);
         cur_row_ = -1; // setting the region homes the cursor
         move_to(up ? scroll.bottom : scroll.top, 0);
         fill_with();
-        out_ += index;
+        append_lines(index);
         sgr_end_ = std::string::npos;
-        out_ += expand_cap(caps_.scroll_region, 0, rows_ - 1);
+        out_ += expanded(caps_.scroll_region, 0, rows_ - 1);
         cur_row_ = -1;
         return true;
     }
@@ -169,28 +194,29 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
     // way round for a scroll down) moves the lines below the region back where they were. A
     // region that ends at the bottom of the screen needs only the first half, unless the
     // terminal may be taller than the rows it could report.
-    const std::string remove = lines(caps_.delete_line1, caps_.delete_line);
-    const std::string insert = lines(caps_.insert_line1, caps_.insert_line);
+    const Lines remove = lines(caps_.delete_line1, caps_.delete_line);
+    const Lines insert = lines(caps_.insert_line1, caps_.insert_line);
     const bool to_screen_bottom = scroll.bottom == rows_ - 1 && rows_ < kMaxRows;
-    if ((up ? remove : insert).empty() || (!to_screen_bottom && (up ? insert : remove).empty()))
+    if ((up ? remove : insert).text == nullptr ||
+        (!to_screen_bottom && (up ? insert : remove).text == nullptr))
         return false;
     if (up) {
         move_to(scroll.top, 0);
         fill_with();
-        out_ += remove;
+        append_lines(remove);
         if (!to_screen_bottom) {
             move_to(scroll.bottom - n + 1, 0);
-            out_ += insert;
+            append_lines(insert);
         }
     } else {
         if (!to_screen_bottom) {
             move_to(scroll.bottom - n + 1, 0);
             fill_with();
-            out_ += remove;
+            append_lines(remove);
         }
         move_to(scroll.top, 0);
         fill_with();
-        out_ += insert;
+        append_lines(insert);
     }
     sgr_end_ = std::string::npos;
     return true;
