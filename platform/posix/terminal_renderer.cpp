@@ -331,6 +331,8 @@ void TerminalRenderer::set_pens() {
             break;
         }
         pens_[a] = pen;
+        pen_keys_[a] = uint32_t(pen) << 8;
+        blank_keys_[a] = cell_key(' ', pen);
     }
 }
 
@@ -386,12 +388,18 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                 if (from >= to) continue; // changed beyond the terminal's width only
             }
             mark_dirty(row, from, to);
-            for (int col = from; col < to; ++col) {
-                const bool inside = col < columns;
-                const uint8_t ch = inside ? cells[2 * col] : uint8_t(' ');
-                const uint8_t attribute = inside ? cells[2 * col + 1] : kBlankAttribute;
-                wanted_pen_[i + size_t(col)] = pens_[attribute];
-                wanted_[i + size_t(col)] = cell_key(ch, pens_[attribute]);
+            uint32_t* const keys = wanted_.data() + i;
+            uint16_t* const pens = wanted_pen_.data() + i;
+            const int inside = std::min(to, columns);
+            for (int col = from; col < inside; ++col) {
+                const uint8_t ch = cells[2 * col];
+                const uint8_t attribute = cells[2 * col + 1];
+                pens[col] = pens_[attribute];
+                keys[col] = is_blank(ch) ? blank_keys_[attribute] : (ch | pen_keys_[attribute]);
+            }
+            for (int col = std::max(from, inside); col < to; ++col) {
+                pens[col] = pens_[kBlankAttribute];
+                keys[col] = blank_keys_[kBlankAttribute];
             }
         } else if (!same_shape) {
             mark_dirty(row, 0, columns_);
@@ -544,28 +552,27 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     const uint32_t* wanted = wanted_.data() + base;
     uint32_t* shown = shown_.data() + base;
     end = std::min(end, columns_ - 1);
+    // A cell in the pen in force: a printable character in it, or a blank that looks as a
+    // blank in it does (a blank's key has its character a space and its pen as a blank shows).
     const uint32_t blank = cell_key(' ', pen_);
-    // Other than a blank, a cell's key is its character in the pen in force exactly when the
-    // pens are the same.
-    auto in_pen = [&](int c) {
-        const uint32_t key = wanted[c];
-        const uint8_t ch = key_char(key); // a blank's is a space
-        return ch >= 0x20 && ch < 0x7F && (ch == 0x20 ? key == blank : (key >> 8) == pen_);
+    const uint32_t pen_bits = uint32_t(pen_) << 8;
+    auto in_pen = [&](uint32_t key) {
+        const uint32_t ch = key & 0xFF;
+        return (key & ~uint32_t(0xFF)) == pen_bits ? ch >= 0x20 && ch < 0x7F : key == blank;
     };
-    auto changed = [&](int c) { return shown[c] != wanted[c]; };
-    char bytes[256]; // a row has at most 255 columns
     int after = col;
-    while (after < end && in_pen(after)) {
-        if (!changed(after)) {
+    while (after < end && in_pen(wanted[after])) {
+        if (shown[after] == wanted[after]) {
             int next = after + 1;
-            if (next < end && !changed(next) && in_pen(next)) ++next;
-            if (next >= end || !changed(next) || !in_pen(next)) break;
-            for (; after < next; ++after) bytes[after - col] = char(key_char(wanted[after]));
+            if (next < end && shown[next] == wanted[next] && in_pen(wanted[next])) ++next;
+            if (next >= end || shown[next] == wanted[next] || !in_pen(wanted[next])) break;
+            after = next;
         }
-        bytes[after - col] = char(key_char(wanted[after]));
         ++after;
     }
     if (after == col) return col;
+    char bytes[256]; // a row has at most 255 columns
+    for (int c = col; c < after; ++c) bytes[c - col] = char(wanted[c] & 0xFF);
     out_.append(bytes, size_t(after - col));
     std::copy(wanted + col, wanted + after, shown + col);
     cur_col_ = after;

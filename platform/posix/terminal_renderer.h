@@ -180,8 +180,11 @@ class TerminalRenderer {
     PenChange pen_changes_[kPenChanges];
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
-    uint16_t pens_[256] = {};    // attribute -> terminal pen
-    std::string foreground_[16]; // colour sequences by IBM colour
+    uint16_t pens_[256] = {}; // attribute -> terminal pen
+    uint32_t pen_keys_[256] =
+        {}; // attribute -> the key of a character in its pen, less the character
+    uint32_t blank_keys_[256] = {}; // attribute -> the key of a blank in its pen
+    std::string foreground_[16];    // colour sequences by IBM colour
     std::string background_[16];
     std::string insert_one_cell_;   // inserting one blank cell at the cursor; empty if it cannot
     bool down1_feeds_line_ = false; // the one-line down move is a line feed

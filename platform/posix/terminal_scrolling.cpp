@@ -2,6 +2,7 @@
 // scrolls of a region of the terminal where that costs less than drawing the rows again.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,10 +229,19 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
 bool TerminalRenderer::detect_shift() {
     const size_t width = size_t(columns_);
     const size_t rows = size_t(rows_);
+    // Two cells at a time, multiplied and folded (equal rows have equal hashes; the odd last
+    // cell of an odd width goes in alone).
     auto row_hash = [&](const std::vector<uint32_t>& cells, int row) {
-        uint64_t h = 14695981039346656037ull; // FNV-1a
-        for (size_t i = size_t(row) * width, end = i + width; i < end; ++i)
-            h = (h ^ cells[i]) * 1099511628211ull;
+        const uint32_t* p = cells.data() + size_t(row) * width;
+        uint64_t h = 14695981039346656037ull;
+        size_t i = 0;
+        for (; i + 2 <= width; i += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, p + i, sizeof pair);
+            h = (h ^ pair) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 32;
+        }
+        if (i < width) h = (h ^ p[i]) * 0x9E3779B97F4A7C15ull;
         return h;
     };
     std::vector<uint64_t> shown_hash(rows, 0), wanted_hash(rows, 0);
