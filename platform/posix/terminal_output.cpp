@@ -1,6 +1,7 @@
 // The renderer's cursor moves and attribute changes: the shortest sequences that get the
 // terminal's cursor and pen where the next cell needs them.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,28 +59,40 @@ void TerminalRenderer::learn_address_form() {
     AddressForm form;
     const std::string& cap = caps_.cursor_address;
     bool incremented = false;
+    std::string piece;
     form.plain = !cap.empty();
+    auto end_piece = [&](AddressForm::Piece& p) {
+        form.plain = form.plain && piece.size() <= AddressForm::kMaxPiece;
+        if (!form.plain) return;
+        std::memcpy(&p.bytes, piece.data(), piece.size());
+        p.size = uint8_t(piece.size());
+        form.literal += piece.size();
+        piece.clear();
+    };
     for (size_t i = 0; i < cap.size() && form.plain; ++i) {
         if (cap[i] != '%') {
-            form.text += cap[i];
+            piece += cap[i];
             continue;
         }
         const std::string_view code = std::string_view(cap).substr(i + 1, 4);
         if (code.substr(0, 1) == "%") {
-            form.text += '%';
+            piece += '%';
             i += 1;
         } else if (code.substr(0, 1) == "i" && !incremented) {
             incremented = true;
             i += 1;
         } else if ((code == "p1%d" || code == "p2%d") && form.count < AddressForm::kMaxParams) {
-            form.params[form.count++] = {form.text.size(), uint8_t(code[1] - '1'), incremented};
+            AddressForm::Piece& p = form.pieces[form.count++];
+            end_piece(p);
+            p.which = uint8_t(code[1] - '1');
+            p.increment = incremented ? 1 : 0;
             i += 4;
         } else {
             form.plain = false;
         }
     }
-    form.plain = form.plain && form.text.size() <= AddressForm::kMaxText;
-    address_form_ = std::move(form);
+    end_piece(form.pieces[form.count]);
+    address_form_ = form;
     if (!address_form_.plain) return;
     for (const int row : {0, 9, rows_ - 1}) {
         for (const int col : {0, 99, columns_ - 1}) {
@@ -97,9 +110,11 @@ void TerminalRenderer::learn_address_form() {
 
 namespace {
 
-int digits(int value) {
-    int n = 1;
-    for (; value >= 10; value /= 10) ++n;
+int digits(unsigned value) {
+    if (value < 10) return 1;
+    if (value < 100) return 2;
+    int n = 3;
+    for (value /= 1000; value > 0; value /= 10) ++n;
     return n;
 }
 
@@ -108,10 +123,10 @@ int digits(int value) {
 size_t TerminalRenderer::address_length(int row, int col) const {
     const AddressForm& form = address_form_;
     if (!form.plain || row < 0 || col < 0) return expanded(caps_.cursor_address, row, col).size();
-    size_t length = form.text.size();
+    size_t length = form.literal;
     for (int k = 0; k < form.count; ++k) {
-        const AddressForm::Param param = form.params[k];
-        length += size_t(digits((param.which == 0 ? row : col) + (param.incremented ? 1 : 0)));
+        const AddressForm::Piece& p = form.pieces[k];
+        length += size_t(digits(unsigned(p.which == 0 ? row : col) + p.increment));
     }
     return length;
 }
@@ -122,21 +137,20 @@ void TerminalRenderer::append_address(int row, int col) {
         out_ += expanded(caps_.cursor_address, row, col);
         return;
     }
-    // Literal bytes and at most four numbers of up to ten digits.
-    char text[AddressForm::kMaxText + 4 * 10];
-    size_t n = 0, copied = 0;
-    for (int k = 0; k < form.count; ++k) {
-        const AddressForm::Param param = form.params[k];
-        form.text.copy(text + n, param.at - copied, copied);
-        n += param.at - copied;
-        copied = param.at;
-        unsigned value = unsigned((param.which == 0 ? row : col) + (param.incremented ? 1 : 0));
-        const size_t end = n + size_t(digits(int(value)));
+    // Pieces of up to 8 bytes, each copied whole (the buffer has room for that), and numbers of
+    // up to ten digits.
+    char text[(AddressForm::kMaxParams + 1) * (AddressForm::kMaxPiece + 10)];
+    size_t n = 0;
+    for (int k = 0;; ++k) {
+        const AddressForm::Piece& p = form.pieces[k];
+        std::memcpy(text + n, &p.bytes, sizeof p.bytes);
+        n += p.size;
+        if (k == form.count) break;
+        unsigned value = unsigned(p.which == 0 ? row : col) + p.increment;
+        const size_t end = n + size_t(digits(value));
         for (size_t i = end; i > n; value /= 10) text[--i] = char('0' + value % 10);
         n = end;
     }
-    form.text.copy(text + n, form.text.size() - copied, copied);
-    n += form.text.size() - copied;
     out_.append(text, n);
 }
 
@@ -220,16 +234,32 @@ void TerminalRenderer::move_to(int row, int col) {
 }
 
 // The shorter of `one` written `n` times and `many` expanded with `n` (which counts only if it
-// expands to something); either may be empty, `one` null. Not found where neither is there.
-TerminalRenderer::AxisMove TerminalRenderer::counted_move(const std::string* one,
+// expands to something), along one of the relative directions; either may be empty, `one`
+// null where it cannot be used. Not found where neither can. Kept by direction and count.
+TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direction,
+                                                          const std::string* one,
                                                           const std::string& many, MoveCap which,
                                                           int n) const {
+    if (n < kMoveParams && relative_moves_[direction][n].kind != RelativeMove::unknown) {
+        const RelativeMove known = relative_moves_[direction][n];
+        switch (known.kind) {
+        case RelativeMove::repeat: return {AxisMove::repeat, one, n, known.cost};
+        case RelativeMove::expand: return {AxisMove::expand, &many, n, known.cost};
+        default: return {};
+        }
+    }
     AxisMove best;
     if (one != nullptr && !one->empty()) best = {AxisMove::repeat, one, n, one->size() * size_t(n)};
     if (!many.empty()) {
         const size_t length = move_length(which, many, n);
         if (length != 0 && (!best.found() || length < best.cost))
             best = {AxisMove::expand, &many, n, length};
+    }
+    if (n < kMoveParams && best.cost < kUnknownLength) {
+        const auto kind = best.kind == AxisMove::repeat   ? RelativeMove::repeat
+                          : best.kind == AxisMove::expand ? RelativeMove::expand
+                                                          : RelativeMove::none;
+        relative_moves_[direction][n] = {uint16_t(best.cost), kind};
     }
     return best;
 }
@@ -246,12 +276,16 @@ void TerminalRenderer::consider_address(AxisMove& best, MoveCap which, const std
 TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, bool after_cr) const {
     if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
-    const bool up = to < from;
-    // A line feed may also return the carriage when the terminal translates it; after a CR
-    // that makes no difference.
-    const bool one_usable = up || after_cr || !down1_feeds_line_;
-    AxisMove best = counted_move(one_usable ? (up ? &caps_.up1 : &caps_.down1) : nullptr,
-                                 up ? caps_.up : caps_.down, up ? move_up : move_down, n);
+    AxisMove best;
+    if (to < from) {
+        best = counted_move(relative_up, &caps_.up1, caps_.up, move_up, n);
+    } else if (after_cr || !down1_feeds_line_) {
+        best = counted_move(relative_down, &caps_.down1, caps_.down, move_down, n);
+    } else {
+        // A line feed may also return the carriage when the terminal translates it; after a
+        // CR that makes no difference.
+        best = counted_move(relative_down_no_feed, nullptr, caps_.down, move_down, n);
+    }
     consider_address(best, move_row, caps_.row_address, to);
     return best;
 }
@@ -263,9 +297,8 @@ TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, 
     if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
     const bool right = to > from;
-    AxisMove best =
-        counted_move(right ? &caps_.right1 : &caps_.left1, right ? caps_.right : caps_.left,
-                     right ? move_right : move_left, n);
+    AxisMove best = right ? counted_move(relative_right, &caps_.right1, caps_.right, move_right, n)
+                          : counted_move(relative_left, &caps_.left1, caps_.left, move_left, n);
     const size_t least = std::min(below, best.found() ? best.cost : below);
     if (right && n <= kWriteThroughMax && size_t(n) < least) {
         const AxisMove through = write_through(row, from, to);

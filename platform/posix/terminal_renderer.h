@@ -118,8 +118,16 @@ class TerminalRenderer {
     void learn_address_form();
     size_t address_length(int row, int col) const;
     void append_address(int row, int col);
-    AxisMove counted_move(const std::string* one, const std::string& many, MoveCap which,
-                          int n) const;
+    enum Relative : uint8_t {
+        relative_up,
+        relative_down,
+        relative_down_no_feed, // the one-line move down not usable (it may return the carriage)
+        relative_left,
+        relative_right
+    };
+    static constexpr int kRelatives = 5;
+    AxisMove counted_move(Relative direction, const std::string* one, const std::string& many,
+                          MoveCap which, int n) const;
     void consider_address(AxisMove& best, MoveCap which, const std::string& cap, int to) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
     AxisMove horizontal_move(int row, int from, int to, size_t below) const;
@@ -148,22 +156,29 @@ class TerminalRenderer {
     // then needs no expansion, only the move chosen is expanded.
     static constexpr uint16_t kUnknownLength = 0xFFFF;
     mutable uint16_t move_lengths_[kMoveCaps][kMoveParams];
+    // The shorter relative move by direction and count, worked out as it is first needed.
+    struct RelativeMove {
+        uint16_t cost = 0;
+        enum Kind : uint8_t { unknown, none, repeat, expand } kind = unknown;
+    };
+    mutable RelativeMove relative_moves_[kRelatives][kMoveParams];
     // The cursor address when it is literal bytes and decimal parameters only (most
-    // terminals'): it is written, and its length worked out, without expanding it. `text` is
-    // its literal bytes; each parameter, the row (0) or the column (1) counted from 0 or
-    // (incremented) from 1, goes in at its offset `at` in them.
+    // terminals'): it is written, and its length worked out, without expanding it. It is
+    // `count` pieces of literal bytes (up to 8, in `bytes`), each followed by a parameter (the
+    // row, 0, or the column, 1, counted from 0 or, incremented, from 1), and a last piece.
     struct AddressForm {
         bool plain = false;
-        std::string text;
-        struct Param {
-            size_t at = 0;
-            uint8_t which = 0;
-            bool incremented = false;
-        };
         static constexpr int kMaxParams = 4;
-        static constexpr size_t kMaxText = 64;
-        Param params[kMaxParams];
+        static constexpr size_t kMaxPiece = 8;
+        struct Piece {
+            uint64_t bytes = 0;
+            uint8_t size = 0;
+            uint8_t which = 0;
+            uint8_t increment = 0;
+        };
+        Piece pieces[kMaxParams + 1];
         int count = 0;
+        size_t literal = 0; // the bytes of every piece
     };
     AddressForm address_form_;
     // What set_pen appends to change the pen, by the pens before and after, where it does not
