@@ -128,6 +128,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     wanted_pen_.assign(cells, 0);
     frame_cells_.clear();
     scrolls_.clear();
+    end_scrolled_dirty();
     full_repaint_ = true;
     if (started_) learn_address_form();
 }
@@ -141,11 +142,13 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
         repaint_all();
     } else {
         apply_scrolls();
+        end_scrolled_dirty();
         // A shift needs at least two rows to vote for it.
         for (int pass = 0; pass < kShiftPasses && shift_possible() && detect_shift(); ++pass) {
         }
     }
     scrolls_.clear();
+    end_scrolled_dirty();
     update_rows(frame);
     place_cursor(frame);
     write_out();
@@ -156,8 +159,17 @@ bool TerminalRenderer::cursor_shown(const DisplayFrame& frame) const {
            frame.cursor_col >= 0 && frame.cursor_col < columns_;
 }
 
+void TerminalRenderer::end_scrolled_dirty() {
+    scrolled_dirty_valid_ = false;
+    scrolled_count_ = 0;
+}
+
 void TerminalRenderer::mark_dirty(int row, int from, int to) {
-    DirtySpan& span = dirty_[size_t(row)];
+    if (scrolled_dirty_valid_) widen(scrolled_dirty_[size_t(row)], from, to);
+    widen(dirty_[size_t(row)], from, to);
+}
+
+void TerminalRenderer::widen(DirtySpan& span, int from, int to) {
     if (span.from >= span.to) {
         span = {int16_t(from), int16_t(to)};
         return;

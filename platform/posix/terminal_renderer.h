@@ -57,6 +57,9 @@ class TerminalRenderer {
         int count;         // lines up, negative for down
         uint16_t fill_pen; // the pen of the lines that come in
     };
+    struct DirtySpan {
+        int16_t from = 0, to = 0;
+    };
     struct OutputMark {
         size_t size;
         uint16_t pen;
@@ -79,6 +82,9 @@ class TerminalRenderer {
     bool cursor_shown(const DisplayFrame& frame) const;
     bool row_dirty(int row) const { return dirty_[size_t(row)].from < dirty_[size_t(row)].to; }
     void mark_dirty(int row, int from, int to);
+    static void widen(DirtySpan& span, int from, int to);
+    void scroll_dirty_spans(int top, int bottom, bool up);
+    void end_scrolled_dirty();
     void mark_rows_dirty(int top, int bottom); // whole rows top..bottom
     void narrow_dirty(int row);                // to the cells that still differ
     bool row_changed(int row) const;
@@ -209,10 +215,13 @@ class TerminalRenderer {
     std::vector<uint32_t> shown_; // what the terminal shows, as cell keys
     // By row, the columns [from, to) outside which the terminal shows the row as it should:
     // only they are compared and updated. Empty (from == to) where the whole row is right.
-    struct DirtySpan {
-        int16_t from = 0, to = 0;
-    };
     std::vector<DirtySpan> dirty_;
+    // The spans once the terminal is scrolled by the scrolls noted since the last render (all of
+    // rows scrolled_top_..scrolled_bottom_, scrolled_count_ lines up, negative for down); valid
+    // until the render sends them or where the notes were of other regions.
+    std::vector<DirtySpan> scrolled_dirty_;
+    bool scrolled_dirty_valid_ = false;
+    int scrolled_top_ = 0, scrolled_bottom_ = 0, scrolled_count_ = 0;
     std::vector<uint32_t> wanted_; // what it should show
     std::vector<uint16_t> wanted_pen_;
     // The frame's cells as wanted_ was last built from them (empty: build it all again), and

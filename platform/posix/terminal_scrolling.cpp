@@ -38,6 +38,7 @@ constexpr int kMaxRows = 255;
 
 void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribute) {
     if (!started_ || top < 0 || bottom >= rows_ || top >= bottom) return;
+    scroll_dirty_spans(top, bottom, up);
     scroll_kept_frame(top, bottom, up, attribute);
     if (full_repaint_) return;
     const int step = up ? 1 : -1;
@@ -52,6 +53,32 @@ void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribu
     // Too many different scrolls before one render: the rest are simply redrawn.
     if (scrolls_.size() < kMaxPendingScrolls)
         scrolls_.push_back({top, bottom, step, pens_[attribute]});
+}
+
+// The dirty spans as they will be once the terminal is scrolled as the frame was (by every
+// scroll of one region since the last render): each row's span moves with its cells, and the
+// lines that come in may differ anywhere. Scrolling the kept frame marks the whole region dirty;
+// the scroll that puts the terminal in step again puts these spans in its place.
+void TerminalRenderer::scroll_dirty_spans(int top, int bottom, bool up) {
+    const bool kept = !frame_cells_.empty() && bottom < frame_rows_;
+    if (!scrolled_dirty_valid_ && scrolled_count_ == 0 && kept) {
+        scrolled_dirty_ = dirty_;
+        scrolled_dirty_valid_ = true;
+        scrolled_top_ = top;
+        scrolled_bottom_ = bottom;
+    }
+    if (!kept || top != scrolled_top_ || bottom != scrolled_bottom_) scrolled_dirty_valid_ = false;
+    scrolled_count_ += up ? 1 : -1;
+    if (!scrolled_dirty_valid_) return;
+    const auto first = scrolled_dirty_.begin() + top;
+    const auto last = scrolled_dirty_.begin() + bottom + 1;
+    if (up) {
+        std::rotate(first, first + 1, last);
+        scrolled_dirty_[size_t(bottom)] = {0, int16_t(columns_)};
+    } else {
+        std::rotate(first, last - 1, last);
+        scrolled_dirty_[size_t(top)] = {0, int16_t(columns_)};
+    }
 }
 
 // The frame as last taken in, and the cells wanted from it, scrolled as the frame itself was: the
@@ -98,37 +125,30 @@ int TerminalRenderer::apply_scrolls() {
         const int n = std::abs(scroll.count);
         if (n >= height) continue; // every line of the region is new: nothing to keep
 
-        // Cells that would be right after the scroll against those right now.
+        // Cells that would be right after the scroll against those right now: the scroll pays
+        // if the gain, those after less those now, is more than it costs. Cells now right are
+        // the rows' cells less those that differ (only within a row's dirty span), so the gain
+        // is `right_after` - height * width + (the cells that differ now), and those are
+        // counted only until they are enough. A wanted cell is never unknown: cells found
+        // equal to it are known ones, and rows found equal as a whole count every cell.
         const uint16_t fill_pen = scroll.fill_pen;
         const uint32_t fill = erased_key(erase_pen(fill_pen));
-        // A wanted cell is never unknown: cells found equal to it are known ones, and rows found
-        // equal as a whole count every cell.
         const size_t width = size_t(columns_);
-        long gain = 0;
+        long right_after = 0;
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
             const int source = scroll.count > 0 ? row + n : row - n;
             const bool moved = source >= scroll.top && source <= scroll.bottom;
             const uint32_t* wanted = wanted_.data() + size_t(row) * width;
-            const uint32_t* now = shown_.data() + size_t(row) * width;
             if (moved) {
                 const uint32_t* after = shown_.data() + size_t(source) * width;
                 if (std::equal(wanted, wanted + width, after))
-                    gain += long(width);
+                    right_after += long(width);
                 else
-                    gain += equal_cells(after, wanted, int(width));
+                    right_after += equal_cells(after, wanted, int(width));
             } else {
-                gain += cells_equal_to(fill, wanted, int(width));
+                right_after += cells_equal_to(fill, wanted, int(width));
             }
-            // Cells outside the row's dirty span are shown right.
-            const DirtySpan span = dirty_[size_t(row)];
-            if (span.from >= span.to) {
-                gain -= long(width);
-                continue;
-            }
-            gain -= long(width) - (span.to - span.from);
-            gain -= equal_cells(now + span.from, wanted + span.from, span.to - span.from);
         }
-        if (gain <= 0) continue;
 
         // The cheaper of the two ways, if it costs less than what it saves.
         const OutputMark before = mark();
@@ -142,9 +162,24 @@ int TerminalRenderer::apply_scrolls() {
             }
             roll_back(before);
         }
-        if (best < 0 || long(best_cost) >= gain) continue;
+        if (best < 0) continue;
+        const long needed = long(height) * long(width) - right_after + long(best_cost);
+        long differing = 0;
+        for (int row = scroll.top; row <= scroll.bottom && differing <= needed; ++row) {
+            const DirtySpan span = dirty_[size_t(row)];
+            if (span.from >= span.to) continue;
+            const size_t at = size_t(row) * width + size_t(span.from);
+            differing += (span.to - span.from) -
+                         equal_cells(shown_.data() + at, wanted_.data() + at, span.to - span.from);
+        }
+        if (differing <= needed) continue;
         send_scroll(scroll, best == 0);
         shift_shown(scroll, erased_key(pen_));
+        // The noted scrolls, sent as one: the rows' spans are those they moved with.
+        if (scrolled_dirty_valid_ && scrolls_.size() == 1 && scroll.top == scrolled_top_ &&
+            scroll.bottom == scrolled_bottom_ && scroll.count == scrolled_count_)
+            std::copy(scrolled_dirty_.begin() + scroll.top,
+                      scrolled_dirty_.begin() + scroll.bottom + 1, dirty_.begin() + scroll.top);
         ++applied;
     }
     return applied;
