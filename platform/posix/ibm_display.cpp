@@ -92,7 +92,13 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
     if (r0 > r1 || c0 > c1) return;
     const size_t width = 2 * size_t(c1 - c0 + 1);
     auto cell = [&](int row) { return video_.data() + 2 * (size_t(row) * columns_ + size_t(c0)); };
-    if (up) {
+    if (c0 == 0 && c1 == last_col) { // whole rows lie one after the other: one move
+        const size_t rows_moved = width * size_t(r1 - r0);
+        if (up)
+            std::memmove(cell(r0), cell(r0 + 1), rows_moved);
+        else
+            std::memmove(cell(r0 + 1), cell(r0), rows_moved);
+    } else if (up) {
         for (int row = r0; row < r1; ++row) std::memmove(cell(row), cell(row + 1), width);
     } else {
         for (int row = r1; row > r0; --row) std::memmove(cell(row), cell(row - 1), width);

@@ -98,20 +98,22 @@ void TerminalRenderer::scroll_kept_frame(int top, int bottom, bool up, uint8_t a
     };
     const size_t frame_width = 2 * size_t(frame_columns_);
     shift(frame_cells_, frame_width, [&](int row) {
-        for (size_t i = size_t(row) * frame_width; i < size_t(row + 1) * frame_width; i += 2) {
-            frame_cells_[i] = ' ';
-            frame_cells_[i + 1] = attribute;
+        uint8_t* cells = frame_cells_.data() + size_t(row) * frame_width;
+        for (size_t i = 0; i < frame_width; i += 2) {
+            cells[i] = ' ';
+            cells[i + 1] = attribute;
         }
     });
     // As build_wanted takes the blank line in: the frame's cells, and blanks beyond them.
     const size_t width = size_t(columns_);
-    const int inside = std::min(frame_columns_, columns_);
+    const size_t inside = size_t(std::min(frame_columns_, columns_));
     auto blank_keys = [&](int row) {
-        for (int col = 0; col < columns_; ++col) {
-            const uint16_t pen = pens_[col < inside ? attribute : kBlankAttribute];
-            wanted_pen_[size_t(row) * width + size_t(col)] = pen;
-            wanted_[size_t(row) * width + size_t(col)] = cell_key(' ', pen);
-        }
+        uint16_t* pens = wanted_pen_.data() + size_t(row) * width;
+        uint32_t* keys = wanted_.data() + size_t(row) * width;
+        std::fill(pens, pens + inside, pens_[attribute]);
+        std::fill(pens + inside, pens + width, pens_[kBlankAttribute]);
+        std::fill(keys, keys + inside, blank_keys_[attribute]);
+        std::fill(keys + inside, keys + width, blank_keys_[kBlankAttribute]);
     };
     shift(wanted_pen_, width, [](int) {}); // the new row's pens come with its keys
     shift(wanted_, width, blank_keys);
