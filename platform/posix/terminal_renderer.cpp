@@ -542,8 +542,6 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
             }
         }
         put_cell(row, col);
-        if (cur_row_ == row && cur_col_ == col + 1)
-            col = put_ascii_run(row, col + 1, std::min(to, trailing)) - 1;
         if (record != nullptr && record->checkpoint_col < 0) {
             record->checkpoint = mark();
             record->checkpoint_col = col;
@@ -552,6 +550,8 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
             if (follow->checkpoint_col == col && same_state(follow->checkpoint)) return true;
             follow = nullptr;
         }
+        if (cur_row_ == row && cur_col_ == col + 1)
+            col = put_ascii_run(row, col + 1, std::min(to, trailing)) - 1;
     }
     return false;
 }
