@@ -384,11 +384,21 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                             frame_rows_ == frame.rows;
     const size_t row_bytes = 2 * size_t(frame.columns);
     if (!same_shape) frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
+    // Rows are compared a few at a time first (about 512 bytes), then one by one where they
+    // differ: a compare costs less over more bytes.
+    const int chunk_rows = std::max(1, int(512 / std::max<size_t>(row_bytes, 1)));
     for (int row = 0; row < rows_; ++row) {
         const size_t i = size_t(row) * size_t(columns_);
         if (row < frame.rows) {
             const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
             uint8_t* const kept = frame_cells_.data() + size_t(row) * row_bytes;
+            if (same_shape && chunk_rows > 1 && row % chunk_rows == 0) {
+                const int rows = std::min(chunk_rows, frame.rows - row);
+                if (std::memcmp(cells, kept, row_bytes * size_t(rows)) == 0) {
+                    row += rows - 1;
+                    continue;
+                }
+            }
             // The cells from..to-1 are those to take in: on a frame of the same shape, from the
             // first to the last that changed (and only those are copied for the next time).
             int from = 0, to = columns_;
