@@ -445,6 +445,10 @@ bool TerminalRenderer::shift_possible() const {
     auto row_of = [&](const std::vector<uint32_t>& cells, int row) {
         return cells.begin() + std::ptrdiff_t(size_t(row) * width);
     };
+    // Two votes at one distance come from two rows: with fewer marked dirty there is no shift.
+    int dirty_rows = 0;
+    for (int row = 0; row < rows_ && dirty_rows < 2; ++row) dirty_rows += row_dirty(row) ? 1 : 0;
+    if (dirty_rows < 2) return false;
     std::vector<int>& votes = shift_votes_; // by distance + rows_
     votes.assign(2 * size_t(rows_), 0);
     for (int row = 0; row < rows_; ++row) {
