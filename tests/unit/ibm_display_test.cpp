@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/cp437.h"
 #include "platform/posix/ibm_display.h"
@@ -381,6 +382,40 @@ TEST_P(EveryTerminal, ScrollIsSentAsARegionScroll) {
         // to be written in full where erasing does not give its colour.
         EXPECT_LT(bytes.size(), 200u) << (up ? "up" : "down");
         EXPECT_EQ(mismatch(), "") << (up ? "up" : "down");
+    }
+}
+
+// Several scrolls of one window before a render, with rows changed between them and after
+// them, as the editor makes them: the rows the scrolls moved are not compared again whole, so
+// what changed in them must still be found.
+TEST_P(EveryTerminal, ScrollsWithRowsChangedBetweenThemKeepTheTerminalInStep) {
+    auto text = [](int n) {
+        return "line " + std::to_string(n) + std::string(40, char('a' + n % 26));
+    };
+    struct Step {
+        char what; // 'u' scroll up, 'd' scroll down, 'w' write at `row`
+        int row;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{'u', 0}, {'w', 23}},                      // a line down at the window's end
+        {{'u', 0}, {'w', 23}, {'u', 0}, {'w', 23}}, // two before one render
+        {{'u', 0}, {'w', 10}, {'u', 0}, {'w', 23}}, // a moved row changed between them
+        {{'d', 0}, {'w', 1}, {'w', 12}},            // down, then a row in the middle
+        {{'u', 0}, {'d', 0}, {'w', 5}},             // up and back down
+        {{'u', 0}, {'u', 0}, {'d', 0}, {'w', 22}},  // up twice, down once
+    };
+    int serial = 100;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        for (int row = 1; row < 24; ++row) put(row, 0, text(row), 0x07);
+        display_->set_cursor_position(23, 0);
+        flush();
+        for (const Step& step : cases[k]) {
+            if (step.what == 'u') display_->scroll_up(1, 0, 23, 79, 0x07);
+            if (step.what == 'd') display_->scroll_down(1, 0, 23, 79, 0x07);
+            if (step.what == 'w') put(step.row, 0, text(serial++), 0x07);
+        }
+        flush();
+        EXPECT_EQ(mismatch(), "") << "case " << k;
     }
 }
 
