@@ -584,13 +584,14 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     // blank in it does (a blank's key has its character a space and its pen as a blank shows).
     const uint32_t blank = cell_key(' ', pen_);
     const uint32_t pen_bits = uint32_t(pen_) << 8;
-    auto in_pen = [&](uint32_t key) {
-        const uint32_t ch = key & 0xFF;
-        return (key & ~uint32_t(0xFF)) == pen_bits ? ch >= 0x20 && ch < 0x7F : key == blank;
+    auto in_pen = [blank, pen_bits](uint32_t key) {
+        return ((key ^ pen_bits) < 0x100 && (key & 0xFF) - 0x20 < 0x7F - 0x20) || key == blank;
     };
     int after = col;
-    while (after < end && in_pen(wanted[after])) {
-        if (shown[after] == wanted[after]) {
+    while (after < end) {
+        const uint32_t key = wanted[after];
+        if (!in_pen(key)) break;
+        if (shown[after] == key) {
             int next = after + 1;
             if (next < end && shown[next] == wanted[next] && in_pen(wanted[next])) ++next;
             if (next >= end || shown[next] == wanted[next] || !in_pen(wanted[next])) break;
