@@ -262,50 +262,30 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
 
 // Rows that the terminal shows elsewhere already (a line deleted or inserted, the text scrolled
 // by a redraw): the commonest distance between a row to be drawn and an equal row on the
-// terminal, over its longest run of rows, becomes a scroll of its own, if that pays.
+// terminal, over its longest run of rows, becomes a scroll of its own, if that pays. Rows are
+// compared cell by cell (a cell first), not by hashes.
 bool TerminalRenderer::detect_shift() {
     const size_t width = size_t(columns_);
     const size_t rows = size_t(rows_);
-    // Two cells at a time, multiplied and folded (equal rows have equal hashes; the odd last
-    // cell of an odd width goes in alone).
-    auto row_hash = [&](const std::vector<uint32_t>& cells, int row) {
-        const uint32_t* p = cells.data() + size_t(row) * width;
-        uint64_t h = 14695981039346656037ull;
-        size_t i = 0;
-        for (; i + 2 <= width; i += 2) {
-            uint64_t pair;
-            std::memcpy(&pair, p + i, sizeof pair);
-            h = (h ^ pair) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 32;
-        }
-        if (i < width) h = (h ^ p[i]) * 0x9E3779B97F4A7C15ull;
-        return h;
+    // Whether row `row` as wanted is row `source` as shown: one cell first (where the row
+    // differs from what is shown there, if it does), which tells most rows apart, then all.
+    auto same_row = [&](int row, int source) {
+        const uint32_t* wanted = wanted_.data() + size_t(row) * width;
+        const uint32_t* shown = shown_.data() + size_t(source) * width;
+        const size_t probe = row_dirty(row) ? size_t(dirty_[size_t(row)].from) : 0;
+        return wanted[probe] == shown[probe] && std::equal(wanted, wanted + width, shown);
     };
-    std::vector<uint64_t> shown_hash(rows, 0), wanted_hash(rows, 0);
-    std::vector<std::pair<uint64_t, int>> shown_rows;
-    std::vector<bool> worth(rows, false); // rows to be drawn that are not just blank
-    for (int row = 0; row < rows_; ++row) {
-        const size_t base = size_t(row) * width;
-        shown_hash[size_t(row)] = row_hash(shown_, row);
-        wanted_hash[size_t(row)] = row_hash(wanted_, row);
-        const bool blank = std::all_of(wanted_.begin() + std::ptrdiff_t(base),
-                                       wanted_.begin() + std::ptrdiff_t(base + width),
-                                       [&](uint32_t key) { return key == wanted_[base]; }) &&
-                           key_char(wanted_[base]) == ' ';
-        worth[size_t(row)] = !blank && shown_hash[size_t(row)] != wanted_hash[size_t(row)];
-        shown_rows.push_back({shown_hash[size_t(row)], row});
-    }
-    std::sort(shown_rows.begin(), shown_rows.end());
-
     std::vector<int> votes(2 * rows, 0); // by distance + rows_
     for (int row = 0; row < rows_; ++row) {
-        if (!worth[size_t(row)]) continue;
-        const auto match =
-            std::equal_range(shown_rows.begin(), shown_rows.end(),
-                             std::pair<uint64_t, int>{wanted_hash[size_t(row)], 0},
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto it = match.first; it != match.second; ++it)
-            ++votes[size_t(it->second - row + rows_)];
+        // Only rows to be drawn that are not just blank vote.
+        const size_t base = size_t(row) * width;
+        const bool blank = key_char(wanted_[base]) == ' ' &&
+                           std::all_of(wanted_.begin() + std::ptrdiff_t(base),
+                                       wanted_.begin() + std::ptrdiff_t(base + width),
+                                       [&](uint32_t key) { return key == wanted_[base]; });
+        if (blank || !row_changed(row)) continue;
+        for (int source = 0; source < rows_; ++source)
+            if (source != row && same_row(row, source)) ++votes[size_t(source - row + rows_)];
     }
     int distance = 0;
     for (int d = 1; d < rows_; ++d)
@@ -319,8 +299,7 @@ bool TerminalRenderer::detect_shift() {
     int best_start = 0, best_length = 0;
     for (int row = 0, length = 0; row < rows_; ++row) {
         const int source = row + distance;
-        const bool fits =
-            source >= 0 && source < rows_ && wanted_hash[size_t(row)] == shown_hash[size_t(source)];
+        const bool fits = source >= 0 && source < rows_ && same_row(row, source);
         length = fits ? length + 1 : 0;
         if (length > best_length) {
             best_length = length;
