@@ -269,12 +269,15 @@ bool TerminalRenderer::detect_shift() {
     const size_t rows = size_t(rows_);
     // Whether row `row` as wanted is row `source` as shown: one cell first (where the row
     // differs from what is shown there, if it does), which tells most rows apart, then all.
-    auto same_row = [&](int row, int source) {
+    auto probe_of = [&](int row) {
+        return row_dirty(row) ? size_t(dirty_[size_t(row)].from) : size_t(0);
+    };
+    auto same_row_at = [&](int row, size_t probe, int source) {
         const uint32_t* wanted = wanted_.data() + size_t(row) * width;
         const uint32_t* shown = shown_.data() + size_t(source) * width;
-        const size_t probe = row_dirty(row) ? size_t(dirty_[size_t(row)].from) : 0;
         return wanted[probe] == shown[probe] && std::equal(wanted, wanted + width, shown);
     };
+    auto same_row = [&](int row, int source) { return same_row_at(row, probe_of(row), source); };
     std::vector<int> votes(2 * rows, 0); // by distance + rows_
     for (int row = 0; row < rows_; ++row) {
         // Only rows to be drawn that are not just blank vote.
@@ -284,8 +287,12 @@ bool TerminalRenderer::detect_shift() {
                                        wanted_.begin() + std::ptrdiff_t(base + width),
                                        [&](uint32_t key) { return key == wanted_[base]; });
         if (blank || !row_changed(row)) continue;
+        const size_t probe = probe_of(row);
+        const uint32_t cell = wanted_[base + probe];
         for (int source = 0; source < rows_; ++source)
-            if (source != row && same_row(row, source)) ++votes[size_t(source - row + rows_)];
+            if (source != row && shown_[size_t(source) * width + probe] == cell &&
+                same_row_at(row, probe, source))
+                ++votes[size_t(source - row + rows_)];
     }
     int distance = 0;
     for (int d = 1; d < rows_; ++d)
