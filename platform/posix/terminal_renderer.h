@@ -249,6 +249,7 @@ class TerminalRenderer {
     std::vector<uint32_t> shown_before_, shown_in_order_;
     std::vector<DirtySpan> dirty_before_;
     std::string in_order_;
+    std::string scroll_bytes_; // apply_scrolls' first way, while it tries the second
 
     // The terminal's state as sent so far.
     uint16_t pen_ = 0;

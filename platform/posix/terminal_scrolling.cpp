@@ -136,6 +136,11 @@ int TerminalRenderer::apply_scrolls() {
         const uint16_t fill_pen = scroll.fill_pen;
         const uint32_t fill = erased_key(erase_pen(fill_pen));
         const size_t width = size_t(columns_);
+        // The scroll the BIOS scrolls were noted as: their spans tell where the rows it moves
+        // can differ once it is made.
+        const bool noted = scrolled_dirty_valid_ && scrolls_.size() == 1 &&
+                           scroll.top == scrolled_top_ && scroll.bottom == scrolled_bottom_ &&
+                           scroll.count == scrolled_count_;
         long right_after = 0;
         for (int row = scroll.top; row <= scroll.bottom; ++row) {
             const int source = scroll.count > 0 ? row + n : row - n;
@@ -143,27 +148,41 @@ int TerminalRenderer::apply_scrolls() {
             const uint32_t* wanted = wanted_.data() + size_t(row) * width;
             if (moved) {
                 const uint32_t* after = shown_.data() + size_t(source) * width;
-                if (std::equal(wanted, wanted + width, after))
+                const DirtySpan span =
+                    noted ? scrolled_dirty_[size_t(row)] : DirtySpan{0, int16_t(width)};
+                if (span.from >= span.to)
+                    right_after += long(width);
+                else if (std::equal(wanted + span.from, wanted + span.to, after + span.from))
                     right_after += long(width);
                 else
-                    right_after += equal_cells(after, wanted, int(width));
+                    right_after +=
+                        long(width) - (span.to - span.from) +
+                        equal_cells(after + span.from, wanted + span.from, span.to - span.from);
             } else {
                 right_after += cells_equal_to(fill, wanted, int(width));
             }
         }
 
-        // The cheaper of the two ways, if it costs less than what it saves.
+        // The cheaper of the two ways, if it costs less than what it saves. The first way's
+        // bytes are kept aside while the second is tried.
         const OutputMark before = mark();
         size_t best_cost = 0;
         int best = -1;
-        for (int way = 0; way < 2; ++way) {
-            if (send_scroll(scroll, way == 0) &&
-                (best < 0 || out_.size() - before.size < best_cost)) {
-                best_cost = out_.size() - before.size;
-                best = way;
-            }
-            roll_back(before);
+        OutputMark by_region_end{};
+        if (send_scroll(scroll, true)) {
+            best_cost = out_.size() - before.size;
+            best = 0;
+            by_region_end = mark();
+            scroll_bytes_.assign(out_, before.size);
         }
+        roll_back(before);
+        OutputMark by_lines_end{};
+        if (send_scroll(scroll, false) && (best < 0 || out_.size() - before.size < best_cost)) {
+            best_cost = out_.size() - before.size;
+            best = 1;
+            by_lines_end = mark();
+        }
+        if (best != 1) roll_back(before);
         if (best < 0) continue;
         const long needed = long(height) * long(width) - right_after + long(best_cost);
         long differing = 0;
@@ -174,12 +193,19 @@ int TerminalRenderer::apply_scrolls() {
             differing += (span.to - span.from) -
                          equal_cells(shown_.data() + at, wanted_.data() + at, span.to - span.from);
         }
-        if (differing <= needed) continue;
-        send_scroll(scroll, best == 0);
+        if (differing <= needed) {
+            roll_back(before);
+            continue;
+        }
+        if (best == 0) {
+            out_ += scroll_bytes_;
+            roll_back(by_region_end);
+        } else {
+            roll_back(by_lines_end);
+        }
         shift_shown(scroll, erased_key(pen_));
         // The noted scrolls, sent as one: the rows' spans are those they moved with.
-        if (scrolled_dirty_valid_ && scrolls_.size() == 1 && scroll.top == scrolled_top_ &&
-            scroll.bottom == scrolled_bottom_ && scroll.count == scrolled_count_)
+        if (noted)
             std::copy(scrolled_dirty_.begin() + scroll.top,
                       scrolled_dirty_.begin() + scroll.bottom + 1, dirty_.begin() + scroll.top);
         ++applied;
