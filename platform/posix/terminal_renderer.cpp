@@ -230,24 +230,19 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
         for (const int row : rows) update_row(row);
         return;
     }
-    // The rows' cells as shown (and their dirty spans) before and after the first way, to try
-    // the second from the same start and to go back to the first if it is shorter.
+    // The rows' cells as shown (and their dirty spans) before the first way, to try the second
+    // from the same start; and those the first way left in a row that the second works out
+    // again, to go back to them if the first is shorter.
     const size_t width = size_t(columns_);
     const size_t row_bytes = width * sizeof(uint32_t);
-    auto save_rows = [&](std::vector<uint32_t>& saved) {
-        saved.resize(rows.size() * width);
-        for (size_t k = 0; k < rows.size(); ++k)
-            std::memcpy(saved.data() + k * width, shown_.data() + size_t(rows[k]) * width,
-                        row_bytes);
-    };
-    auto restore_rows = [&](const std::vector<uint32_t>& saved) {
-        for (size_t k = 0; k < rows.size(); ++k)
-            std::memcpy(shown_.data() + size_t(rows[k]) * width, saved.data() + k * width,
-                        row_bytes);
-    };
+    auto shown_row = [&](size_t k) { return shown_.data() + size_t(rows[k]) * width; };
+    shown_before_.resize(rows.size() * width);
+    shown_in_order_.resize(rows.size() * width);
+    for (size_t k = 0; k < rows.size(); ++k)
+        std::memcpy(shown_before_.data() + k * width, shown_row(k), row_bytes);
+    redone_.assign(rows.size(), 0);
 
     const OutputMark start = mark();
-    save_rows(shown_before_);
     dirty_before_.clear();
     for (const int row : rows) dirty_before_.push_back(dirty_[size_t(row)]);
     std::vector<RowUpdate>& updates = row_updates_;
@@ -261,21 +256,27 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     const OutputMark in_order_end = mark();
     std::string& in_order = in_order_;
     in_order.assign(out_, start.size);
-    save_rows(shown_in_order_);
-    restore_rows(shown_before_);
-    for (size_t k = 0; k < rows.size(); ++k) dirty_[size_t(rows[k])] = dirty_before_[k];
     roll_back(start);
 
     // A row whose update begins in the state it began in in the first way, or reaches the state
     // it had after its first cell there, goes on as it did there: the rest of its bytes and its
     // cells are taken from the first way. (Not from the beginning where an attribute sequence
     // just before could take in the row's first one: that would change bytes before the row's.)
+    // A row begun as in the first way keeps the cells the first way left; another is worked
+    // out again from its cells and span as they were before.
     auto update_as_before = [&](size_t k) {
         const RowUpdate& first = updates[k];
         const bool same_start = first.entry.sgr_end != first.entry.size &&
                                 sgr_end_ != out_.size() && cur_row_ == first.entry.row &&
                                 cur_col_ == first.entry.col && pen_ == first.entry.pen;
-        if (!same_start && !update_row(rows[k], nullptr, &first)) return;
+        if (!same_start) {
+            std::memcpy(shown_in_order_.data() + k * width, shown_row(k), row_bytes);
+            std::memcpy(shown_row(k), shown_before_.data() + k * width, row_bytes);
+            dirty_[size_t(rows[k])] = dirty_before_[k];
+            redone_[k] = 1;
+            if (!update_row(rows[k], nullptr, &first)) return;
+            std::memcpy(shown_row(k), shown_in_order_.data() + k * width, row_bytes);
+        }
         const OutputMark& from = same_start ? first.entry : first.checkpoint;
         const size_t at = out_.size();
         out_.append(in_order, from.size - start.size, first.exit.size - from.size);
@@ -285,8 +286,6 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
         const bool ends_in_sgr = first.exit.sgr_end == first.exit.size;
         sgr_end_ = ends_in_sgr ? out_.size() : std::string::npos;
         if (ends_in_sgr) sgr_params_ = at + first.exit.sgr_params - from.size;
-        std::memcpy(shown_.data() + size_t(rows[k]) * width, shown_in_order_.data() + k * width,
-                    row_bytes);
     };
     const size_t cursor_k = size_t(std::find(rows.begin(), rows.end(), cursor_row) - rows.begin());
     if (cursor_k < rows.size()) update_as_before(cursor_k);
@@ -306,7 +305,9 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     roll_back(start);
     out_ += in_order;
     roll_back(in_order_end);
-    restore_rows(shown_in_order_);
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (redone_[k] != 0)
+            std::memcpy(shown_row(k), shown_in_order_.data() + k * width, row_bytes);
 }
 
 void TerminalRenderer::set_pens() {

@@ -248,6 +248,7 @@ class TerminalRenderer {
     mutable std::vector<int> shift_votes_; // shift_possible's
     std::vector<uint32_t> shown_before_, shown_in_order_;
     std::vector<DirtySpan> dirty_before_;
+    std::vector<uint8_t> redone_; // by row of update_dirty_rows: worked out again the second way
     std::string in_order_;
     std::string scroll_bytes_; // apply_scrolls' first way, while it tries the second
 
