@@ -407,10 +407,24 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                 if (std::memcmp(cells, kept, row_bytes) == 0) continue;
                 const int first = first_difference(cells, kept, frame.columns);
                 const int last = end_of_difference(cells, kept, frame.columns);
+                // A cell typed into a line: the cells after it are those before, one further
+                // right, and so are their keys; only the new cell's is built.
+                const bool inserted = last - first > 2 && last <= columns &&
+                                      std::memcmp(cells + 2 * (first + 1), kept + 2 * first,
+                                                  2 * size_t(last - first - 1)) == 0;
                 std::memcpy(kept + 2 * first, cells + 2 * first, 2 * size_t(last - first));
                 from = first;
                 to = std::min(last, columns);
                 if (from >= to) continue; // changed beyond the terminal's width only
+                if (inserted) {
+                    uint32_t* const keys = wanted_.data() + i;
+                    uint16_t* const pens = wanted_pen_.data() + i;
+                    const size_t moved = size_t(last - first - 1);
+                    std::memmove(keys + first + 1, keys + first, moved * sizeof *keys);
+                    std::memmove(pens + first + 1, pens + first, moved * sizeof *pens);
+                    to = first + 1;
+                    mark_dirty(row, from, last);
+                }
             }
             mark_dirty(row, from, to);
             uint32_t* const keys = wanted_.data() + i;
@@ -460,15 +474,16 @@ bool TerminalRenderer::shift_possible() const {
             key_char(*wanted) == ' ' &&
             std::all_of(wanted, wanted_end, [&](uint32_t k) { return k == *wanted; });
         if (blank) continue;
-        // The cells where the row differs from what is shown there tell most other rows apart
-        // before the whole rows are compared.
+        // The first and last cells where the row differs from what is shown there tell most
+        // other rows apart before the whole rows are compared.
         const size_t probe = size_t(dirty_[size_t(row)].from);
-        for (int source = 0; source < rows_; ++source)
-            if (source != row &&
-                wanted[std::ptrdiff_t(probe)] ==
-                    *(row_of(shown_, source) + std::ptrdiff_t(probe)) &&
-                std::equal(wanted, wanted_end, row_of(shown_, source)) &&
-                ++votes[size_t(source - row + rows_)] >= 2)
+        const size_t last = size_t(dirty_[size_t(row)].to) - 1;
+        const uint32_t at_probe = wanted[std::ptrdiff_t(probe)];
+        const uint32_t at_last = wanted[std::ptrdiff_t(last)];
+        const uint32_t* shown = shown_.data();
+        for (int source = 0; source < rows_; ++source, shown += width)
+            if (source != row && shown[probe] == at_probe && shown[last] == at_last &&
+                std::equal(wanted, wanted_end, shown) && ++votes[size_t(source - row + rows_)] >= 2)
                 return true;
     }
     return false;
