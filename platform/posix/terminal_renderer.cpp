@@ -521,14 +521,34 @@ bool TerminalRenderer::same_state(const OutputMark& m) const {
            (!open_sgr || out_.size() - sgr_params_ == m.size - m.sgr_params);
 }
 
+// The first cell from `col` on, before `to`, that `shown` does not show as `wanted`; `to` if
+// none. Two cells are compared at a time.
+int TerminalRenderer::next_changed(const uint32_t* shown, const uint32_t* wanted, int col, int to) {
+    for (; col + 2 <= to; col += 2) {
+        uint64_t a, b;
+        std::memcpy(&a, shown + col, sizeof a);
+        std::memcpy(&b, wanted + col, sizeof b);
+        if (a != b) break;
+    }
+    while (col < to && shown[col] == wanted[col]) ++col;
+    return col;
+}
+
 // The run of equal blanks that ends the row as wanted, which erase to end of line can clear at
 // once: where it begins, or `from` if it begins before (only from there on does it matter).
 int TerminalRenderer::trailing_blanks(int row, int from) const {
     const uint32_t* wanted = wanted_.data() + size_t(row) * size_t(columns_);
     const uint32_t last = wanted[columns_ - 1];
     int trailing = columns_;
-    if (key_char(last) == ' ' && !caps_.clear_eol.empty())
-        while (trailing > from && wanted[trailing - 1] == last) --trailing;
+    if (key_char(last) != ' ' || caps_.clear_eol.empty()) return trailing;
+    // Two cells at a time, then one.
+    const uint64_t two = uint64_t(last) << 32 | last;
+    for (; trailing - 2 >= from; trailing -= 2) {
+        uint64_t pair;
+        std::memcpy(&pair, wanted + trailing - 2, sizeof pair);
+        if (pair != two) break;
+    }
+    while (trailing > from && wanted[trailing - 1] == last) --trailing;
     return trailing;
 }
 
@@ -544,21 +564,17 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
     if (insert_at >= 0) insert_cell(row, insert_at);
     const int trailing = follow != nullptr ? follow->trailing : trailing_blanks(row, from);
     const uint32_t last = wanted_[base + size_t(columns_) - 1];
-    int col = from;
-    if (follow != nullptr) {
-        col = follow->first_col;
-    } else {
-        while (col < to && shown_[base + size_t(col)] == wanted_[base + size_t(col)]) ++col;
-    }
+    const uint32_t* const shown = shown_.data() + base;
+    const uint32_t* const wanted = wanted_.data() + base;
+    int col = follow != nullptr ? follow->first_col : next_changed(shown, wanted, from, to);
     if (record != nullptr) {
         record->first_col = col;
         record->insert_at = insert_at;
         record->trailing = trailing;
     }
 
-    for (; col < to; ++col) {
+    for (; col < to; col = next_changed(shown, wanted, col + 1, to)) {
         const size_t i = base + size_t(col);
-        if (shown_[i] == wanted_[i]) continue;
         if (col >= trailing) {
             const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen_[i]);
             if (erased_key(pen) == last && erase_is_cheaper(row, col, to)) {

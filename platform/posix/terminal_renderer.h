@@ -97,6 +97,7 @@ class TerminalRenderer {
     int shift_column(int row, int from) const;
     void insert_cell(int row, int col);
     int trailing_blanks(int row, int from) const;
+    static int next_changed(const uint32_t* shown, const uint32_t* wanted, int col, int to);
     bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
     int put_ascii_run(int row, int col, int end);
