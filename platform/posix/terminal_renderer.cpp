@@ -385,9 +385,9 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                             frame_rows_ == frame.rows;
     const size_t row_bytes = 2 * size_t(frame.columns);
     if (!same_shape) frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
-    // Rows are compared a few at a time first (about 512 bytes), then one by one where they
+    // Rows are compared a few at a time first (about 1 KB), then one by one where they
     // differ: a compare costs less over more bytes.
-    const int chunk_rows = std::max(1, int(512 / std::max<size_t>(row_bytes, 1)));
+    const int chunk_rows = std::max(1, int(1024 / std::max<size_t>(row_bytes, 1)));
     for (int row = 0; row < rows_; ++row) {
         const size_t i = size_t(row) * size_t(columns_);
         if (row < frame.rows) {
