@@ -125,7 +125,6 @@ void TerminalRenderer::resize(int columns, int rows) {
     shown_.assign(cells, kUnknownCell);
     dirty_.assign(size_t(rows_), DirtySpan{0, int16_t(columns_)});
     wanted_.assign(cells, 0);
-    wanted_pen_.assign(cells, 0);
     frame_cells_.clear();
     scrolls_.clear();
     end_scrolled_dirty();
@@ -418,34 +417,26 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                 if (from >= to) continue; // changed beyond the terminal's width only
                 if (inserted) {
                     uint32_t* const keys = wanted_.data() + i;
-                    uint16_t* const pens = wanted_pen_.data() + i;
                     const size_t moved = size_t(last - first - 1);
                     std::memmove(keys + first + 1, keys + first, moved * sizeof *keys);
-                    std::memmove(pens + first + 1, pens + first, moved * sizeof *pens);
                     to = first + 1;
                     mark_dirty(row, from, last);
                 }
             }
             mark_dirty(row, from, to);
             uint32_t* const keys = wanted_.data() + i;
-            uint16_t* const pens = wanted_pen_.data() + i;
             const int inside = std::min(to, columns);
             for (int col = from; col < inside; ++col) {
                 const uint8_t ch = cells[2 * col];
                 const uint8_t attribute = cells[2 * col + 1];
-                pens[col] = pens_[attribute];
                 keys[col] = is_blank(ch) ? blank_keys_[attribute] : (ch | pen_keys_[attribute]);
             }
-            for (int col = std::max(from, inside); col < to; ++col) {
-                pens[col] = pens_[kBlankAttribute];
+            for (int col = std::max(from, inside); col < to; ++col)
                 keys[col] = blank_keys_[kBlankAttribute];
-            }
         } else if (!same_shape) {
             mark_dirty(row, 0, columns_);
-            for (int col = 0; col < columns_; ++col) {
-                wanted_pen_[i + size_t(col)] = pens_[kBlankAttribute];
+            for (int col = 0; col < columns_; ++col)
                 wanted_[i + size_t(col)] = cell_key(' ', pens_[kBlankAttribute]);
-            }
         }
     }
     frame_columns_ = frame.columns;
@@ -492,14 +483,14 @@ bool TerminalRenderer::shift_possible() const {
 // Clears the screen in the most common blank, so that only the other cells are sent.
 void TerminalRenderer::repaint_all() {
     std::vector<int> counts(kPenDefault, 0);
-    uint16_t clear_pen = wanted_pen_.empty() ? 0 : wanted_pen_[0];
+    uint16_t clear_pen = wanted_.empty() ? 0 : wanted_pen(0, 0);
     int best = 0;
     for (size_t i = 0; i < wanted_.size(); ++i) {
         if (key_char(wanted_[i]) != ' ') continue;
         const uint16_t pen = uint16_t(wanted_[i] >> 8);
         if (++counts[pen] > best) {
             best = counts[pen];
-            clear_pen = wanted_pen_[i];
+            clear_pen = wanted_pen(int(i / size_t(columns_)), int(i % size_t(columns_)));
         }
     }
     set_pen(erase_pen(clear_pen));
@@ -576,7 +567,7 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
     for (; col < to; col = next_changed(shown, wanted, col + 1, to)) {
         const size_t i = base + size_t(col);
         if (col >= trailing) {
-            const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen_[i]);
+            const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen(row, col));
             if (erased_key(pen) == last && erase_is_cheaper(row, col, to)) {
                 move_to(row, col);
                 set_pen(pen);
@@ -686,14 +677,13 @@ bool TerminalRenderer::erase_is_cheaper(int row, int col, int to) const {
 }
 
 void TerminalRenderer::put_cell(int row, int col) {
-    const size_t i = size_t(row) * size_t(columns_) + size_t(col);
     const bool last_column = col == columns_ - 1;
     if (avoid_last_cell_ && last_column && row == rows_ - 1) {
         put_last_cell(row, col);
         return;
     }
     move_to(row, col);
-    write_glyph(i);
+    write_glyph(row, col);
     if (!last_column)
         cur_col_ = col + 1;
     else if (caps_.auto_margin && !caps_.wrap_glitch && !wrap_disabled_)
@@ -702,9 +692,18 @@ void TerminalRenderer::put_cell(int row, int col) {
         cur_col_ = columns_; // stays at the margin until the next character or a CR
 }
 
-void TerminalRenderer::write_glyph(size_t i) {
+// The pen of a cell as wanted: its attribute's in the frame as last taken in, the blank
+// attribute's beyond the frame.
+uint16_t TerminalRenderer::wanted_pen(int row, int col) const {
+    if (frame_cells_.empty() || row >= frame_rows_ || col >= std::min(frame_columns_, columns_))
+        return pens_[kBlankAttribute];
+    return pens_[frame_cells_[2 * (size_t(row) * size_t(frame_columns_) + size_t(col)) + 1]];
+}
+
+void TerminalRenderer::write_glyph(int row, int col) {
+    const size_t i = size_t(row) * size_t(columns_) + size_t(col);
     const uint8_t ch = key_char(wanted_[i]);
-    if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen_[i]);
+    if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen(row, col));
     append_glyph(ch);
     shown_[i] = wanted_[i];
 }
@@ -723,14 +722,13 @@ void TerminalRenderer::append_glyph(uint8_t ch) {
 void TerminalRenderer::put_last_cell(int row, int col) {
     const std::string& insert = insert_one_cell();
     if (col == 0 || insert.empty()) return; // it cannot be written safely: it stays as it is
-    const size_t i = size_t(row) * size_t(columns_) + size_t(col);
     move_to(row, col - 1);
-    write_glyph(i);
+    write_glyph(row, col);
     cur_col_ = col;
     move_to(row, col - 1);
     out_ += insert;
     sgr_end_ = std::string::npos;
-    write_glyph(i - 1);
+    write_glyph(row, col - 1);
     cur_col_ = col;
 }
 

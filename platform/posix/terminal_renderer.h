@@ -101,7 +101,8 @@ class TerminalRenderer {
     bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
     int put_ascii_run(int row, int col, int end);
-    void write_glyph(size_t i);
+    uint16_t wanted_pen(int row, int col) const;
+    void write_glyph(int row, int col);
     void append_glyph(uint8_t ch);
     void put_last_cell(int row, int col);
     void place_cursor(const DisplayFrame& frame);
@@ -224,9 +225,9 @@ class TerminalRenderer {
     bool scrolled_dirty_valid_ = false;
     int scrolled_top_ = 0, scrolled_bottom_ = 0, scrolled_count_ = 0;
     std::vector<uint32_t> wanted_; // what it should show
-    std::vector<uint16_t> wanted_pen_;
     // The frame's cells as wanted_ was last built from them (empty: build it all again), and
-    // that frame's size: rows whose cells are unchanged keep their wanted_ keys.
+    // that frame's size: rows whose cells are unchanged keep their wanted_ keys, and a wanted
+    // cell's pen is its attribute's here (wanted_pen).
     std::vector<uint8_t> frame_cells_;
     int frame_columns_ = 0, frame_rows_ = 0;
     bool full_repaint_ = true;

@@ -108,14 +108,10 @@ void TerminalRenderer::scroll_kept_frame(int top, int bottom, bool up, uint8_t a
     const size_t width = size_t(columns_);
     const size_t inside = size_t(std::min(frame_columns_, columns_));
     auto blank_keys = [&](int row) {
-        uint16_t* pens = wanted_pen_.data() + size_t(row) * width;
         uint32_t* keys = wanted_.data() + size_t(row) * width;
-        std::fill(pens, pens + inside, pens_[attribute]);
-        std::fill(pens + inside, pens + width, pens_[kBlankAttribute]);
         std::fill(keys, keys + inside, blank_keys_[attribute]);
         std::fill(keys + inside, keys + width, blank_keys_[kBlankAttribute]);
     };
-    shift(wanted_pen_, width, [](int) {}); // the new row's pens come with its keys
     shift(wanted_, width, blank_keys);
     mark_rows_dirty(top, bottom);
 }
@@ -347,7 +343,7 @@ bool TerminalRenderer::detect_shift() {
     scroll.bottom = distance > 0 ? end + distance : end;
     // The lines that come in are blank in the pen of the first row to be drawn there.
     const int incoming = distance > 0 ? scroll.bottom : scroll.top;
-    scroll.fill_pen = wanted_pen_[size_t(incoming) * width + width - 1];
+    scroll.fill_pen = wanted_pen(incoming, columns_ - 1);
     scrolls_.assign(1, scroll);
     return apply_scrolls() > 0;
 }
