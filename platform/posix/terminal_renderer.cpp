@@ -224,7 +224,8 @@ void TerminalRenderer::update_rows(const DisplayFrame& frame) {
 void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows) {
     const int cursor_row = cursor_shown(frame) ? frame.cursor_row : -1;
     bool others = false;
-    for (const int row : rows) others = others || (row != cursor_row && row_changed(row));
+    // Every row in `rows` differs from what the terminal shows (update_rows' list).
+    for (const int row : rows) others = others || row != cursor_row;
     if (cursor_row < 0 || !others || caps_.cursor_save.empty() || caps_.cursor_restore.empty()) {
         for (const int row : rows) update_row(row);
         return;
@@ -543,13 +544,13 @@ int TerminalRenderer::trailing_blanks(int row, int from) const {
     return trailing;
 }
 
-// Updates a row. `record`: notes what the update found and the state after its first changed
-// cell. `follow`: an update of the row from the same cells as `follow`'s, which takes what it
-// found from there, and stops after the first changed cell (true) if the state is the one
-// `follow` noted: the rest would come out as it did then.
+// Updates a row that differs from what the terminal shows. `record`: notes what the update found
+// and the state after its first changed cell. `follow`: an update of the row from the same cells as
+// `follow`'s, which takes what it found from there, and stops after the first changed cell (true)
+// if the state is the one `follow` noted: the rest would come out as it did then.
 bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* follow) {
     const size_t base = size_t(row) * size_t(columns_);
-    if (follow != nullptr ? follow->first_col < 0 : !row_changed(row)) return false;
+    if (follow != nullptr && follow->first_col < 0) return false;
     const int from = dirty_[size_t(row)].from, to = dirty_[size_t(row)].to;
     const int insert_at = follow != nullptr ? follow->insert_at : shift_column(row, from);
     if (insert_at >= 0) insert_cell(row, insert_at);
