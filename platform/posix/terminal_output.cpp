@@ -45,7 +45,8 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
 }
 
 // The length of `cap` expanded with `param`, looked up once for each capability and parameter.
-size_t TerminalRenderer::move_length(MoveCap which, const std::string& cap, int param) const {
+inline size_t TerminalRenderer::move_length(MoveCap which, const std::string& cap,
+                                            int param) const {
     if (param < 0 || param >= kMoveParams) return expanded(cap, param).size();
     uint16_t& known = move_lengths_[which][param];
     if (known == kUnknownLength) known = uint16_t(expanded(cap, param).size());
@@ -120,7 +121,7 @@ int digits(unsigned value) {
 
 } // namespace
 
-size_t TerminalRenderer::address_length(int row, int col) const {
+inline size_t TerminalRenderer::address_length(int row, int col) const {
     const AddressForm& form = address_form_;
     if (!form.plain || row < 0 || col < 0) return expanded(caps_.cursor_address, row, col).size();
     size_t length = form.literal;
@@ -236,10 +237,10 @@ void TerminalRenderer::move_to(int row, int col) {
 // The shorter of `one` written `n` times and `many` expanded with `n` (which counts only if it
 // expands to something), along one of the relative directions; either may be empty, `one`
 // null where it cannot be used. Not found where neither can. Kept by direction and count.
-TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direction,
-                                                          const std::string* one,
-                                                          const std::string& many, MoveCap which,
-                                                          int n) const {
+inline TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direction,
+                                                                 const std::string* one,
+                                                                 const std::string& many,
+                                                                 MoveCap which, int n) const {
     if (n < kMoveParams && relative_moves_[direction][n].kind != RelativeMove::unknown) {
         const RelativeMove known = relative_moves_[direction][n];
         switch (known.kind) {
@@ -265,8 +266,8 @@ TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direction,
 }
 
 // Keeps the addressing capability `cap` (row or column `to`) in `best` where it is shorter.
-void TerminalRenderer::consider_address(AxisMove& best, MoveCap which, const std::string& cap,
-                                        int to) const {
+inline void TerminalRenderer::consider_address(AxisMove& best, MoveCap which,
+                                               const std::string& cap, int to) const {
     if (cap.empty()) return;
     const size_t length = move_length(which, cap, to);
     if (length != 0 && (!best.found() || length < best.cost))
