@@ -274,7 +274,8 @@ inline void TerminalRenderer::consider_address(AxisMove& best, MoveCap which,
         best = {AxisMove::expand, &cap, to, length};
 }
 
-TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, bool after_cr) const {
+inline TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to,
+                                                                  bool after_cr) const {
     if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
     AxisMove best;
@@ -293,8 +294,8 @@ TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to, boo
 
 // `below`: only a move that costs less than that can be of use; writing cells through, which
 // costs at least a byte a cell, is not costed where it cannot be.
-TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, int to,
-                                                             size_t below) const {
+inline TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, int to,
+                                                                    size_t below) const {
     if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
     const bool right = to > from;
@@ -311,7 +312,7 @@ TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int from, 
 
 // Writing the cells from `from` to `to` again moves the cursor just as well, if they look the
 // same with the pen in force. Not found where they do not.
-TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, int to) const {
+inline TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, int to) const {
     const size_t base = size_t(row) * size_t(columns_);
     size_t length = 0;
     for (int c = from; c < to; ++c) {

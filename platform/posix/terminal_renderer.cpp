@@ -506,7 +506,7 @@ void TerminalRenderer::repaint_all() {
 
 // Whether the terminal's state as sent so far is that of `m`, as far as what follows depends on
 // it: the cursor, the pen, and an attribute sequence at the end that could take in the next.
-bool TerminalRenderer::same_state(const OutputMark& m) const {
+inline bool TerminalRenderer::same_state(const OutputMark& m) const {
     const bool open_sgr = sgr_end_ == out_.size();
     return cur_row_ == m.row && cur_col_ == m.col && pen_ == m.pen &&
            open_sgr == (m.sgr_end == m.size) &&
@@ -677,7 +677,7 @@ bool TerminalRenderer::erase_is_cheaper(int row, int col, int to) const {
     return caps_.clear_eol.size() < cost;
 }
 
-void TerminalRenderer::put_cell(int row, int col) {
+inline void TerminalRenderer::put_cell(int row, int col) {
     const bool last_column = col == columns_ - 1;
     if (avoid_last_cell_ && last_column && row == rows_ - 1) {
         put_last_cell(row, col);
@@ -701,7 +701,7 @@ uint16_t TerminalRenderer::wanted_pen(int row, int col) const {
     return pens_[frame_cells_[2 * (size_t(row) * size_t(frame_columns_) + size_t(col)) + 1]];
 }
 
-void TerminalRenderer::write_glyph(int row, int col) {
+inline void TerminalRenderer::write_glyph(int row, int col) {
     const size_t i = size_t(row) * size_t(columns_) + size_t(col);
     const uint8_t ch = key_char(wanted_[i]);
     if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen(row, col));
