@@ -48,7 +48,7 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
 inline size_t TerminalRenderer::move_length(MoveCap which, const std::string& cap,
                                             int param) const {
     if (param < 0 || param >= kMoveParams) return expanded(cap, param).size();
-    uint16_t& known = move_lengths_[which][param];
+    uint16_t& known = move_lengths_[size_t(which) * kMoveParams + size_t(param)];
     if (known == kUnknownLength) known = uint16_t(expanded(cap, param).size());
     return known;
 }
@@ -241,8 +241,9 @@ inline TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direct
                                                                  const std::string* one,
                                                                  const std::string& many,
                                                                  MoveCap which, int n) const {
-    if (n < kMoveParams && relative_moves_[direction][n].kind != RelativeMove::unknown) {
-        const RelativeMove known = relative_moves_[direction][n];
+    const size_t at = size_t(direction) * kMoveParams + size_t(n);
+    if (n < kMoveParams && relative_moves_[at].kind != RelativeMove::unknown) {
+        const RelativeMove known = relative_moves_[at];
         switch (known.kind) {
         case RelativeMove::repeat: return {AxisMove::repeat, one, n, known.cost};
         case RelativeMove::expand: return {AxisMove::expand, &many, n, known.cost};
@@ -260,7 +261,7 @@ inline TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direct
         const auto kind = best.kind == AxisMove::repeat   ? RelativeMove::repeat
                           : best.kind == AxisMove::expand ? RelativeMove::expand
                                                           : RelativeMove::none;
-        relative_moves_[direction][n] = {uint16_t(best.cost), kind};
+        relative_moves_[at] = {uint16_t(best.cost), kind};
     }
     return best;
 }

@@ -71,10 +71,9 @@ void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     caps_ = std::move(caps);
     expansions_.clear();
     std::fill(std::begin(recent_), std::end(recent_), RecentExpansion{});
-    std::fill(&move_lengths_[0][0], &move_lengths_[0][0] + kMoveCaps * kMoveParams, kUnknownLength);
-    std::fill(&relative_moves_[0][0], &relative_moves_[0][0] + kRelatives * kMoveParams,
-              RelativeMove{});
-    std::fill(std::begin(pen_changes_), std::end(pen_changes_), PenChange{});
+    move_lengths_.assign(size_t(kMoveCaps) * kMoveParams, kUnknownLength);
+    relative_moves_.assign(size_t(kRelatives) * kMoveParams, RelativeMove{});
+    pen_changes_.assign(kPenChanges, PenChange{});
     set_pens();
     down1_feeds_line_ = caps_.down1.find('\n') != std::string::npos;
     // ich1, or ich with a count of one; empty when the terminal cannot insert a cell.

@@ -163,13 +163,13 @@ class TerminalRenderer {
     // are first needed (kUnknownLength: not yet); kept until the next start(). Costing a move
     // then needs no expansion, only the move chosen is expanded.
     static constexpr uint16_t kUnknownLength = 0xFFFF;
-    mutable uint16_t move_lengths_[kMoveCaps][kMoveParams];
+    mutable std::vector<uint16_t> move_lengths_; // [kMoveCaps][kMoveParams], made by start()
     // The shorter relative move by direction and count, worked out as it is first needed.
     struct RelativeMove {
         uint16_t cost = 0;
         enum Kind : uint8_t { unknown, none, repeat, expand } kind = unknown;
     };
-    mutable RelativeMove relative_moves_[kRelatives][kMoveParams];
+    mutable std::vector<RelativeMove> relative_moves_; // [kRelatives][kMoveParams], by start()
     // The cursor address when it is literal bytes and decimal parameters only (most
     // terminals'): it is written, and its length worked out, without expanding it. It is
     // `count` pieces of literal bytes (up to 8, in `bytes`), each followed by a parameter (the
@@ -200,7 +200,7 @@ class TerminalRenderer {
         size_t params = kNoSgr;
     };
     static constexpr size_t kPenChanges = 64;
-    PenChange pen_changes_[kPenChanges];
+    std::vector<PenChange> pen_changes_; // kPenChanges of them, made by start()
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {}; // attribute -> terminal pen
