@@ -148,6 +148,10 @@ void TerminalRenderer::append_address(int row, int col) {
         n += p.size;
         if (k == form.count) break;
         unsigned value = unsigned(p.which == 0 ? row : col) + p.increment;
+        if (value < 10) { // most rows and many columns
+            text[n++] = char('0' + value);
+            continue;
+        }
         const size_t end = n + size_t(digits(value));
         for (size_t i = end; i > n; value /= 10) text[--i] = char('0' + value % 10);
         n = end;
