@@ -1,35 +1,25 @@
 #include "platform/posix/terminal_caps.h"
 
+#include <cstdlib>
 #include <string_view>
 
-// term.h defines every capability name as a macro; it is included here only, and the names
-// that TerminalCaps uses as well are taken back.
-#include <curses.h>
-#include <term.h>
-#undef back_color_erase
-#undef carriage_return
-#undef column_address
-#undef cursor_address
-#undef cursor_invisible
-#undef cursor_normal
-#undef delete_line
-#undef insert_line
-#undef row_address
+#include "platform/posix/terminfo_entry.h"
+#include "platform/posix/terminfo_parameters.h"
 
 namespace jex {
 
 namespace {
 
 // Padding ("$<5>", "$<2*/>") is for terminals on slow lines; the renderer sends none.
-std::string strip_padding(const char* s) {
+std::string strip_padding(std::string_view s) {
     std::string out;
-    for (size_t i = 0; s[i] != '\0'; ++i) {
-        if (s[i] == '$' && s[i + 1] == '<') {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
             size_t j = i + 2;
-            while (s[j] != '\0' && s[j] != '>' &&
+            while (j < s.size() && s[j] != '>' &&
                    ((s[j] >= '0' && s[j] <= '9') || s[j] == '.' || s[j] == '*' || s[j] == '/'))
                 ++j;
-            if (s[j] == '>') {
+            if (j < s.size() && s[j] == '>') {
                 i = j;
                 continue;
             }
@@ -40,8 +30,7 @@ std::string strip_padding(const char* s) {
 }
 
 // Fills in the parameter codes that nearly every terminal's strings use: %i, %p1 or %p2
-// followed by %d, and %%. False for any other code, which tiparm then handles (at many times
-// the cost: the renderer fills in cursor addresses by the hundred).
+// followed by %d, and %%. False for any other code, which the whole language then handles.
 bool expand_plain(const std::string& cap, int p1, int p2, std::string& out) {
     int params[2] = {p1, p2};
     bool incremented = false;
@@ -67,16 +56,6 @@ bool expand_plain(const std::string& cap, int p1, int p2, std::string& out) {
         }
     }
     return true;
-}
-
-std::string string_cap(const char* name) {
-    const char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-    return strip_padding(s);
-}
-
-bool flag_cap(const char* name) {
-    return tigetflag(name) > 0;
 }
 
 constexpr const char* kPasteOn = "\x1b[?2004h";
@@ -126,86 +105,98 @@ TerminalCaps ansi_caps() {
     return c;
 }
 
-} // namespace
+// The search for $TERM's entry, from the environment.
+TerminfoSearch search_from_environment() {
+    TerminfoSearch search;
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::string(value) : std::string();
+    };
+    search.term = variable("TERM");
+    search.terminfo = variable("TERMINFO");
+    search.home = variable("HOME");
+    search.terminfo_dirs = variable("TERMINFO_DIRS");
+    return search;
+}
 
-TerminalCaps load_terminal_caps(int fd) {
-    // setupterm makes the entry it loads the current one; whatever was current before is put
-    // back afterwards.
-    TERMINAL* previous = cur_term;
-    int error = 0;
-    if (setupterm(nullptr, fd, &error) != OK) {
-        set_curterm(previous);
-        return ansi_caps();
-    }
+TerminalCaps terminal_caps_from(const TerminfoEntry& entry) {
+    namespace ti = terminfo_index;
+    const auto cap = [&](int index) { return strip_padding(entry.string(index)); };
     TerminalCaps c;
-    c.enter_alternate = string_cap("smcup");
-    c.leave_alternate = string_cap("rmcup");
+    c.enter_alternate = cap(ti::enter_ca_mode);
+    c.leave_alternate = cap(ti::exit_ca_mode);
     // Terminfo has no standard name for it; a terminal without the mode ignores the request.
     c.paste_on = kPasteOn;
     c.paste_off = kPasteOff;
-    c.keypad_on = string_cap("smkx");
-    c.keypad_off = string_cap("rmkx");
-    c.wrap_on = string_cap("smam");
-    c.wrap_off = string_cap("rmam");
-    c.clear = string_cap("clear");
-    c.clear_eol = string_cap("el");
-    c.cursor_address = string_cap("cup");
-    c.carriage_return = string_cap("cr");
-    c.up1 = string_cap("cuu1");
-    c.down1 = string_cap("cud1");
-    c.left1 = string_cap("cub1");
-    c.right1 = string_cap("cuf1");
-    c.up = string_cap("cuu");
-    c.down = string_cap("cud");
-    c.left = string_cap("cub");
-    c.right = string_cap("cuf");
-    c.column_address = string_cap("hpa");
-    c.row_address = string_cap("vpa");
-    c.scroll_region = string_cap("csr");
-    c.index = string_cap("ind");
-    c.reverse_index = string_cap("ri");
-    c.index_n = string_cap("indn");
-    c.reverse_index_n = string_cap("rin");
-    c.insert_line1 = string_cap("il1");
-    c.delete_line1 = string_cap("dl1");
-    c.insert_line = string_cap("il");
-    c.delete_line = string_cap("dl");
-    c.insert_char1 = string_cap("ich1");
-    c.insert_char = string_cap("ich");
-    c.cursor_save = string_cap("sc");
-    c.cursor_restore = string_cap("rc");
-    c.attributes_off = string_cap("sgr0");
-    c.bold = string_cap("bold");
-    c.reverse = string_cap("rev");
-    c.foreground = string_cap("setaf");
-    c.background = string_cap("setab");
-    c.foreground_ibm = string_cap("setf");
-    c.background_ibm = string_cap("setb");
-    c.cursor_invisible = string_cap("civis");
-    c.cursor_normal = string_cap("cnorm");
-    c.cursor_style = string_cap("Ss");
-    c.cursor_style_reset = string_cap("Se");
-    const int colors = tigetnum("colors");
+    c.keypad_on = cap(ti::keypad_xmit);
+    c.keypad_off = cap(ti::keypad_local);
+    c.wrap_on = cap(ti::enter_am_mode);
+    c.wrap_off = cap(ti::exit_am_mode);
+    c.clear = cap(ti::clear_screen);
+    c.clear_eol = cap(ti::clr_eol);
+    c.cursor_address = cap(ti::cursor_address);
+    c.carriage_return = cap(ti::carriage_return);
+    c.up1 = cap(ti::cursor_up);
+    c.down1 = cap(ti::cursor_down);
+    c.left1 = cap(ti::cursor_left);
+    c.right1 = cap(ti::cursor_right);
+    c.up = cap(ti::parm_up_cursor);
+    c.down = cap(ti::parm_down_cursor);
+    c.left = cap(ti::parm_left_cursor);
+    c.right = cap(ti::parm_right_cursor);
+    c.column_address = cap(ti::column_address);
+    c.row_address = cap(ti::row_address);
+    c.scroll_region = cap(ti::change_scroll_region);
+    c.index = cap(ti::scroll_forward);
+    c.reverse_index = cap(ti::scroll_reverse);
+    c.index_n = cap(ti::parm_index);
+    c.reverse_index_n = cap(ti::parm_rindex);
+    c.insert_line1 = cap(ti::insert_line);
+    c.delete_line1 = cap(ti::delete_line);
+    c.insert_line = cap(ti::parm_insert_line);
+    c.delete_line = cap(ti::parm_delete_line);
+    c.insert_char1 = cap(ti::insert_character);
+    c.insert_char = cap(ti::parm_ich);
+    c.cursor_save = cap(ti::save_cursor);
+    c.cursor_restore = cap(ti::restore_cursor);
+    c.attributes_off = cap(ti::exit_attribute_mode);
+    c.bold = cap(ti::enter_bold_mode);
+    c.reverse = cap(ti::enter_reverse_mode);
+    c.foreground = cap(ti::set_a_foreground);
+    c.background = cap(ti::set_a_background);
+    c.foreground_ibm = cap(ti::set_foreground);
+    c.background_ibm = cap(ti::set_background);
+    c.cursor_invisible = cap(ti::cursor_invisible);
+    c.cursor_normal = cap(ti::cursor_normal);
+    c.cursor_style = strip_padding(entry.extended_string("Ss"));
+    c.cursor_style_reset = strip_padding(entry.extended_string("Se"));
+    const int colors = entry.number(ti::max_colors);
     c.colors = colors > 0 ? colors : 0;
-    c.auto_margin = flag_cap("am");
-    c.wrap_glitch = flag_cap("xenl");
-    c.back_color_erase = flag_cap("bce");
-
-    // Everything has been copied: the terminfo entry is not needed any more.
-    TERMINAL* loaded = set_curterm(previous);
-    del_curterm(loaded);
+    c.auto_margin = entry.flag(ti::auto_right_margin);
+    c.wrap_glitch = entry.flag(ti::eat_newline_glitch);
+    c.back_color_erase = entry.flag(ti::back_color_erase);
 
     if (c.cursor_address.empty()) return ansi_caps();
     if (c.carriage_return.empty()) c.carriage_return = "\r";
     return c;
 }
 
+} // namespace
+
+TerminalCaps load_terminal_caps(int /*fd*/) {
+    const std::optional<TerminfoEntry> entry = find_terminfo_entry(search_from_environment());
+    // A generic entry (such as "dumb") or a hard-copy terminal describes no screen to address.
+    if (!entry || entry->flag(terminfo_index::generic_type) ||
+        entry->flag(terminfo_index::hard_copy))
+        return ansi_caps();
+    return terminal_caps_from(*entry);
+}
+
 std::string expand_cap(const std::string& cap, int p1, int p2) {
     if (cap.empty()) return {};
     std::string plain;
     if (expand_plain(cap, p1, p2, plain)) return plain;
-    const char* s = tiparm(cap.c_str(), p1, p2);
-    return s != nullptr ? strip_padding(s) : std::string();
+    return strip_padding(expand_parameters(cap, {p1, p2}));
 }
 
 } // namespace jex

@@ -37,9 +37,10 @@ struct TerminalCaps {
     bool back_color_erase = false; // bce: erasing fills with the current background
 };
 
-// Reads the capabilities of $TERM. A terminal that terminfo does not know, or one that cannot
-// address the cursor, gets the ANSI set that xterm-compatible terminals and the Linux console
-// understand.
+// Reads the capabilities of $TERM from its compiled terminfo entry (terminfo_entry.h; `fd`, the
+// terminal, does not change them). A terminal that terminfo does not know, a generic or
+// hard-copy one, or one that cannot address the cursor, gets the ANSI set that
+// xterm-compatible terminals and the Linux console understand.
 TerminalCaps load_terminal_caps(int fd);
 
 // A parameterised capability with its parameters filled in, padding removed. Empty when `cap`

@@ -15,10 +15,10 @@ deb=$(ls "$work"/out/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { echo "FAIL: cpack made no .deb"; exit 1; }
 dpkg-deb -x "$deb" "$work/root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 # Every shared library the programs load is named by a dependency (jex may be linked
-# statically against the terminal library, jexsetup needs the C++ runtime).
+# statically, jexsetup needs the C++ runtime).
 depends=$(dpkg-deb -f "$deb" Depends)
 needed=$(objdump -p "$work/root/usr/bin/jex" "$work/root/usr/bin/jexsetup" | awk '/NEEDED/ {print $2}')
-for pair in libc.so:libc6 libstdc++.so:libstdc++6 libtinfo.so:libtinfo6; do
+for pair in libc.so:libc6 libstdc++.so:libstdc++6; do
     soname=${pair%%:*} package=${pair#*:}
     if printf '%s\n' "$needed" | grep -q "^$soname"; then
         printf '%s\n' "$depends" | grep -q "$package" || fail "the package does not depend on $package"
