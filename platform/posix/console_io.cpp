@@ -61,13 +61,13 @@ void PosixPlatform::read_input() {
 void PosixPlatform::read_terminal() {
     // Everything the terminal has sent so far comes in one read: a pasted run or a key's
     // sequence costs one system call, and the decoder keeps the keys in their order.
-    const ssize_t got = ::read(in_fd_, read_buffer_.data(), read_buffer_.size());
+    const ssize_t got = ::read(in_fd_, read_buffer_.get(), kTerminalReadSize);
     empty_since_us_ = -1;
     if (got > 0) {
         const int64_t now_us = monotonic_us();
-        keys_.feed(read_buffer_.data(), size_t(got), now_us / 1000);
+        keys_.feed(read_buffer_.get(), size_t(got), now_us / 1000);
         // A read that did not fill the buffer took everything the terminal had.
-        if (size_t(got) < read_buffer_.size()) empty_since_us_ = now_us;
+        if (size_t(got) < kTerminalReadSize) empty_since_us_ = now_us;
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN))
         input_lost();
 }

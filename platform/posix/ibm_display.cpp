@@ -1,7 +1,10 @@
 #include "platform/posix/ibm_display.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/posix/terminal_caps.h"
 
@@ -15,25 +18,45 @@ constexpr uint8_t kRowsWith8x8Font = 43;
 constexpr uint8_t kNoClearBit = 0x80;  // set mode: keep the video memory
 constexpr uint8_t kNoCursorBit = 0x20; // cursor type: start line with this bit shows no cursor
 
-// One blank cell, then copies of what is filled so far, doubling each time.
-void fill_blank(std::vector<uint8_t>& video) {
-    if (video.size() < 2) return;
-    video[0] = kBlank;
-    video[1] = kBlankAttribute;
-    for (size_t filled = 2; filled < video.size(); filled *= 2)
-        std::memcpy(video.data() + filled, video.data(), std::min(filled, video.size() - filled));
+// Blank cells over bytes `from` to `to` (both even): one cell, then copies of what is filled so
+// far, doubling each time.
+void fill_blank(uint8_t* video, size_t from, size_t to) {
+    if (to <= from) return;
+    video[from] = kBlank;
+    video[from + 1] = kBlankAttribute;
+    for (size_t filled = 2; filled < to - from; filled *= 2)
+        std::memcpy(video + from + filled, video + from, std::min(filled, to - from - filled));
 }
 
 } // namespace
 
-IbmDisplay::IbmDisplay(int out_fd) : out_fd_(out_fd), video_(kVideoMemorySize), renderer_(out_fd) {
-    fill_blank(video_);
+IbmDisplay::VideoSegment::VideoSegment() {
+    void* p = ::mmap(nullptr, kVideoMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    bytes = static_cast<uint8_t*>(p);
+}
+
+IbmDisplay::VideoSegment::~VideoSegment() {
+    ::munmap(bytes, kVideoMemorySize);
+}
+
+IbmDisplay::IbmDisplay(int out_fd) : out_fd_(out_fd), renderer_(out_fd) {
+    cover_shown_cells();
+}
+
+void IbmDisplay::cover_shown_cells() {
+    const size_t shown = 2 * size_t(rows()) * size_t(columns_);
+    if (shown <= blank_to_) return;
+    fill_blank(video_.bytes, blank_to_, shown);
+    blank_to_ = shown;
 }
 
 void IbmDisplay::set_size(uint8_t columns, uint8_t rows) {
     columns_ = std::max<uint8_t>(columns, 1);
     terminal_rows_ = std::max<uint8_t>(rows, 1);
     if (terminal_rows_ < kRowsWith8x8Font) font_8x8_ = false;
+    cover_shown_cells();
 }
 
 void IbmDisplay::start(uint8_t columns, uint8_t rows) {
@@ -63,7 +86,7 @@ VideoMode IbmDisplay::get_video_mode() const {
 }
 
 uint8_t* IbmDisplay::video_memory() {
-    return video_.data();
+    return video_.bytes;
 }
 
 void IbmDisplay::set_cursor_position(uint8_t row, uint8_t col) {
@@ -91,7 +114,7 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
     const int c0 = left, c1 = std::min<int>(right, last_col);
     if (r0 > r1 || c0 > c1) return;
     const size_t width = 2 * size_t(c1 - c0 + 1);
-    auto cell = [&](int row) { return video_.data() + 2 * (size_t(row) * columns_ + size_t(c0)); };
+    auto cell = [&](int row) { return video_.bytes + 2 * (size_t(row) * columns_ + size_t(c0)); };
     if (c0 == 0 && c1 == last_col) { // whole rows lie one after the other: one move
         const size_t rows_moved = width * size_t(r1 - r0);
         if (up)
@@ -116,7 +139,7 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
 void IbmDisplay::set_video_mode(uint8_t mode) {
     mode_ = uint8_t(mode & ~kNoClearBit);
     font_8x8_ = false;
-    if ((mode & kNoClearBit) == 0) fill_blank(video_);
+    if ((mode & kNoClearBit) == 0) fill_blank(video_.bytes, 0, blank_to_);
     cursor_row_ = 0;
     cursor_col_ = 0;
     cursor_disabled_ = false;
@@ -136,13 +159,14 @@ void IbmDisplay::set_cursor_type(uint8_t start_line, uint8_t end_line) {
 bool IbmDisplay::load_8x8_font() {
     if (terminal_rows_ < kRowsWith8x8Font) return false;
     font_8x8_ = true;
+    cover_shown_cells();
     return true;
 }
 
 void IbmDisplay::flush() {
     const uint8_t shown_rows = rows();
     DisplayFrame frame;
-    frame.cells = video_.data();
+    frame.cells = video_.bytes;
     frame.columns = columns_;
     frame.rows = shown_rows;
     frame.cursor_row = cursor_row_;

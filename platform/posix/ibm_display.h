@@ -2,8 +2,8 @@
 // services, and a renderer that shows it on the user's terminal, sending only what changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/terminal_renderer.h"
@@ -41,8 +41,25 @@ class IbmDisplay {
                 bool up);
     void set_size(uint8_t columns, uint8_t rows);
 
+    // Stores blanks from blank_to_ up to the end of the cells shown, so that every cell the
+    // editor addresses holds what the video memory holds.
+    void cover_shown_cells();
+
+    // The 64 KB segment, mapped as fresh zero pages. Only the part the display has shown is
+    // stored (blank_to_ bytes from the start); beyond it every cell is blank but not yet stored,
+    // so the pages no screen reaches take no memory. The editor addresses only the cells of the
+    // video mode (get_video_mode).
+    struct VideoSegment {
+        VideoSegment();
+        ~VideoSegment();
+        VideoSegment(const VideoSegment&) = delete;
+        VideoSegment& operator=(const VideoSegment&) = delete;
+        uint8_t* bytes;
+    };
+
     int out_fd_;
-    std::vector<uint8_t> video_;
+    VideoSegment video_;
+    size_t blank_to_ = 0;
     uint8_t mode_ = 3;
     uint8_t columns_ = 80;
     uint8_t terminal_rows_ = 25;

@@ -22,14 +22,11 @@ std::string screen_exit_bytes(const TerminalCaps& caps) {
            caps.keypad_off + caps.wrap_on + caps.paste_off + caps.clear + caps.leave_alternate;
 }
 
-// One read takes this much of what the terminal sent: a paste of a megabyte in few reads.
-constexpr size_t kTerminalReadSize = 65536;
-
 } // namespace
 
 PosixPlatform::PosixPlatform()
     : in_fd_(STDIN_FILENO), out_fd_(STDOUT_FILENO), display_(out_fd_), terminal_(in_fd_, out_fd_),
-      read_buffer_(kTerminalReadSize) {}
+      read_buffer_(std::make_unique_for_overwrite<uint8_t[]>(kTerminalReadSize)) {}
 
 PosixPlatform::~PosixPlatform() {
     leave_editor_mode();

@@ -103,7 +103,10 @@ class PosixPlatform : public PosixFileServices {
     IbmDisplay display_; // the IBM display's video memory and renderer
     TerminalMode terminal_;
     KeyDecoder keys_;
-    std::vector<uint8_t> read_buffer_; // one read of the terminal: large, for pastes
+    // One read of the terminal: large, for pastes (a megabyte in few reads). Left
+    // uninitialised, so that only the part that reads have filled takes memory.
+    static constexpr size_t kTerminalReadSize = 65536;
+    std::unique_ptr<uint8_t[]> read_buffer_;
     bool editor_mode_ = false;
     bool ibm_active_ = false; // the IBM display has the terminal
     bool resize_pending_ = false;

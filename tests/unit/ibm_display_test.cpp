@@ -684,6 +684,30 @@ TEST(IbmDisplayBios, VideoModeFontAndModeSet) {
     EXPECT_EQ(display.get_video_mode().mode, 3);
 }
 
+// The video memory is stored as the screen grows over it: whatever size comes, every cell shown
+// is blank until written, and a mode set blanks every cell that was ever shown.
+TEST(IbmDisplayBios, CellsAreBlankWhereverTheScreenGrows) {
+    IbmDisplay display(-1);
+    const auto blank_from = [&](size_t from, size_t to) {
+        const uint8_t* video = display.video_memory();
+        for (size_t i = from; i < to; i += 2)
+            if (video[i] != ' ' || video[i + 1] != 0x07) return false;
+        return true;
+    };
+    display.resize(80, 25);
+    EXPECT_TRUE(blank_from(0, 4000));
+    display.video_memory()[3998] = 'z';
+    display.resize(100, 50);
+    EXPECT_TRUE(blank_from(4000, 10000));
+    EXPECT_EQ(display.video_memory()[3998], 'z');
+    display.resize(255, 200); // 128 rows: all but the last 256 bytes of the segment
+    EXPECT_TRUE(blank_from(10000, 2 * 255 * 128));
+    display.video_memory()[60000] = 'y';
+    display.resize(10, 5);
+    display.set_video_mode(0x03);
+    EXPECT_TRUE(blank_from(0, 2 * 255 * 128));
+}
+
 TEST(IbmDisplayBios, ScrollMovesOnlyTheRectangle) {
     for (const bool up : {true, false}) {
         IbmDisplay display(-1);
