@@ -15,7 +15,7 @@ The functions are found by running the real program under gdb with a breakpoint 
 every function, each removed when it is first reached: the program runs on the real processor
 (so the C library picks the variants of its string functions that this processor gets) and,
 once its functions have been seen, at its own speed. A function missing from the list (renamed,
-new, or run only on other processors) only costs memory; nothing else depends on the order.
+new, or run only on other processors) only costs memory; nothing else depends on the order. Needs gdb and python3-pyte.
 """
 import os
 import subprocess
