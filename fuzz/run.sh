@@ -12,7 +12,7 @@ seconds="${1:-30}"
 [ $# -gt 0 ] && shift
 cd "$(dirname "$0")/.."
 here="$(pwd)"
-targets="${*:-load_file file_name key_decoder setup_files setup_menu macro_area editor_keys}"
+targets="${*:-load_file file_name key_decoder setup_files setup_menu macro_area editor_keys terminfo}"
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DJEX_FUZZ=ON >/dev/null

@@ -1,5 +1,6 @@
 #include "platform/posix/terminfo_parameters.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace jex {
@@ -7,6 +8,9 @@ namespace jex {
 namespace {
 
 constexpr int kStackSize = 20;
+// The widest field and the most digits a conversion gives: far more than any terminal needs, and
+// a damaged entry cannot make an expansion large.
+constexpr int kMaxField = 255;
 
 struct Stack {
     int values[kStackSize] = {};
@@ -75,7 +79,7 @@ struct Format {
 int read_count(std::string_view s, size_t& i) {
     int n = 0;
     while (i < s.size() && is_digit(s[i])) {
-        if (n < 10000) n = n * 10 + (s[i] - '0');
+        n = std::min(n * 10 + (s[i] - '0'), kMaxField);
         ++i;
     }
     return n;

@@ -350,6 +350,8 @@ TEST(TerminfoParameters, ExpandCapFillsInTwoParametersWithoutPadding) {
     EXPECT_EQ(expand_cap("\x1b[%i%p1%d;%p2%dH", 2, 3), "\x1b[3;4H");
     EXPECT_EQ(expand_cap("\x1b[%p1%{1}%+%dX$<5*>", 4), "\x1b[5X");
     EXPECT_EQ(expand_cap("", 4), "");
+    // A damaged entry's widths cannot make an expansion large.
+    EXPECT_EQ(expand_parameters("%p1%99999d%p1%.99999d", {7}).size(), 2 * 255u);
 }
 
 } // namespace
