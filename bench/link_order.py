@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the link order of JEX's hot code: every function that the session workloads run, on
 the IBM display, the terminal device and the terminal device with fast scroll, start and quit
-included, in the order they first run.
+included: first those that every device runs, then those of the IBM display, then those of the
+terminal device, each in the order they first run.
 
     bench/link_order.py PATH-TO-JEX [OUTPUT]      (default output: scripts/link_order.txt)
 
@@ -80,7 +81,7 @@ def main():
     program = os.path.abspath(args[0])
     output = args[1] if len(args) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "link_order.txt")
-    hot = []
+    by_device = {}  # device -> its functions in the order they first ran
     with tempfile.TemporaryDirectory() as directory:
         symbols = os.path.join(directory, "symbols")
         nm = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True,
@@ -105,10 +106,18 @@ def main():
             for name, make_keys, _ in sb.workloads():
                 reached = traced_run(argv[0], make_keys(keys), work, text, symbols,
                                      os.path.join(directory, "reached"))
-                hot += [n for n in reached if n not in hot]
+                seen = by_device.setdefault(editor, [])
+                seen += [n for n in reached if n not in seen]
                 for leftover in os.listdir(work):
                     os.remove(os.path.join(work, leftover))
-                print("%s, %s: %d functions so far" % (editor, name, len(hot)), file=sys.stderr)
+                print("%s, %s: %d functions so far" % (editor, name, len(seen)), file=sys.stderr)
+    # A session on one device then runs from as few blocks of the program as it can.
+    ibm = by_device.pop("JEX IBM display")
+    terminal = [n for names in by_device.values() for n in names]
+    hot = [n for n in ibm if n in terminal]
+    hot += [n for n in ibm if n not in terminal]
+    hot += [n for n in terminal if n not in ibm]
+    hot = list(dict.fromkeys(hot))
     with open(output, "w") as f:
         f.write("".join(name + "\n" for name in hot))
     print("%d functions written to %s" % (len(hot), output), file=sys.stderr)

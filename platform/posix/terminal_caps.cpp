@@ -119,55 +119,64 @@ TerminfoSearch search_from_environment() {
     return search;
 }
 
+// The string capabilities taken from the entry: where each goes, and its standard index.
+struct StringCap {
+    std::string TerminalCaps::*field;
+    int index;
+};
+
+constexpr StringCap kStringCaps[] = {
+    {&TerminalCaps::enter_alternate, terminfo_index::enter_ca_mode},
+    {&TerminalCaps::leave_alternate, terminfo_index::exit_ca_mode},
+    {&TerminalCaps::keypad_on, terminfo_index::keypad_xmit},
+    {&TerminalCaps::keypad_off, terminfo_index::keypad_local},
+    {&TerminalCaps::wrap_on, terminfo_index::enter_am_mode},
+    {&TerminalCaps::wrap_off, terminfo_index::exit_am_mode},
+    {&TerminalCaps::clear, terminfo_index::clear_screen},
+    {&TerminalCaps::clear_eol, terminfo_index::clr_eol},
+    {&TerminalCaps::cursor_address, terminfo_index::cursor_address},
+    {&TerminalCaps::carriage_return, terminfo_index::carriage_return},
+    {&TerminalCaps::up1, terminfo_index::cursor_up},
+    {&TerminalCaps::down1, terminfo_index::cursor_down},
+    {&TerminalCaps::left1, terminfo_index::cursor_left},
+    {&TerminalCaps::right1, terminfo_index::cursor_right},
+    {&TerminalCaps::up, terminfo_index::parm_up_cursor},
+    {&TerminalCaps::down, terminfo_index::parm_down_cursor},
+    {&TerminalCaps::left, terminfo_index::parm_left_cursor},
+    {&TerminalCaps::right, terminfo_index::parm_right_cursor},
+    {&TerminalCaps::column_address, terminfo_index::column_address},
+    {&TerminalCaps::row_address, terminfo_index::row_address},
+    {&TerminalCaps::scroll_region, terminfo_index::change_scroll_region},
+    {&TerminalCaps::index, terminfo_index::scroll_forward},
+    {&TerminalCaps::reverse_index, terminfo_index::scroll_reverse},
+    {&TerminalCaps::index_n, terminfo_index::parm_index},
+    {&TerminalCaps::reverse_index_n, terminfo_index::parm_rindex},
+    {&TerminalCaps::insert_line1, terminfo_index::insert_line},
+    {&TerminalCaps::delete_line1, terminfo_index::delete_line},
+    {&TerminalCaps::insert_line, terminfo_index::parm_insert_line},
+    {&TerminalCaps::delete_line, terminfo_index::parm_delete_line},
+    {&TerminalCaps::insert_char1, terminfo_index::insert_character},
+    {&TerminalCaps::insert_char, terminfo_index::parm_ich},
+    {&TerminalCaps::cursor_save, terminfo_index::save_cursor},
+    {&TerminalCaps::cursor_restore, terminfo_index::restore_cursor},
+    {&TerminalCaps::attributes_off, terminfo_index::exit_attribute_mode},
+    {&TerminalCaps::bold, terminfo_index::enter_bold_mode},
+    {&TerminalCaps::reverse, terminfo_index::enter_reverse_mode},
+    {&TerminalCaps::foreground, terminfo_index::set_a_foreground},
+    {&TerminalCaps::background, terminfo_index::set_a_background},
+    {&TerminalCaps::foreground_ibm, terminfo_index::set_foreground},
+    {&TerminalCaps::background_ibm, terminfo_index::set_background},
+    {&TerminalCaps::cursor_invisible, terminfo_index::cursor_invisible},
+    {&TerminalCaps::cursor_normal, terminfo_index::cursor_normal},
+};
+
 TerminalCaps terminal_caps_from(const TerminfoEntry& entry) {
     namespace ti = terminfo_index;
-    const auto cap = [&](int index) { return strip_padding(entry.string(index)); };
     TerminalCaps c;
-    c.enter_alternate = cap(ti::enter_ca_mode);
-    c.leave_alternate = cap(ti::exit_ca_mode);
+    for (const StringCap& cap : kStringCaps) c.*cap.field = strip_padding(entry.string(cap.index));
     // Terminfo has no standard name for it; a terminal without the mode ignores the request.
     c.paste_on = kPasteOn;
     c.paste_off = kPasteOff;
-    c.keypad_on = cap(ti::keypad_xmit);
-    c.keypad_off = cap(ti::keypad_local);
-    c.wrap_on = cap(ti::enter_am_mode);
-    c.wrap_off = cap(ti::exit_am_mode);
-    c.clear = cap(ti::clear_screen);
-    c.clear_eol = cap(ti::clr_eol);
-    c.cursor_address = cap(ti::cursor_address);
-    c.carriage_return = cap(ti::carriage_return);
-    c.up1 = cap(ti::cursor_up);
-    c.down1 = cap(ti::cursor_down);
-    c.left1 = cap(ti::cursor_left);
-    c.right1 = cap(ti::cursor_right);
-    c.up = cap(ti::parm_up_cursor);
-    c.down = cap(ti::parm_down_cursor);
-    c.left = cap(ti::parm_left_cursor);
-    c.right = cap(ti::parm_right_cursor);
-    c.column_address = cap(ti::column_address);
-    c.row_address = cap(ti::row_address);
-    c.scroll_region = cap(ti::change_scroll_region);
-    c.index = cap(ti::scroll_forward);
-    c.reverse_index = cap(ti::scroll_reverse);
-    c.index_n = cap(ti::parm_index);
-    c.reverse_index_n = cap(ti::parm_rindex);
-    c.insert_line1 = cap(ti::insert_line);
-    c.delete_line1 = cap(ti::delete_line);
-    c.insert_line = cap(ti::parm_insert_line);
-    c.delete_line = cap(ti::parm_delete_line);
-    c.insert_char1 = cap(ti::insert_character);
-    c.insert_char = cap(ti::parm_ich);
-    c.cursor_save = cap(ti::save_cursor);
-    c.cursor_restore = cap(ti::restore_cursor);
-    c.attributes_off = cap(ti::exit_attribute_mode);
-    c.bold = cap(ti::enter_bold_mode);
-    c.reverse = cap(ti::enter_reverse_mode);
-    c.foreground = cap(ti::set_a_foreground);
-    c.background = cap(ti::set_a_background);
-    c.foreground_ibm = cap(ti::set_foreground);
-    c.background_ibm = cap(ti::set_background);
-    c.cursor_invisible = cap(ti::cursor_invisible);
-    c.cursor_normal = cap(ti::cursor_normal);
     c.cursor_style = strip_padding(entry.extended_string("Ss"));
     c.cursor_style_reset = strip_padding(entry.extended_string("Se"));
     const int colors = entry.number(ti::max_colors);

@@ -125,60 +125,55 @@ bool starts_format(char c) {
 }
 
 void append_formatted(std::string& out, const Format& f, int value) {
-    static const char kLower[] = "0123456789abcdef";
-    static const char kUpper[] = "0123456789ABCDEF";
-    std::string sign, digits;
-    const bool is_decimal = f.conversion == 'd' || f.conversion == 's';
-    if (is_decimal) {
-        if (value < 0) {
-            sign = "-";
-        } else if (f.plus && f.conversion == 'd') {
-            sign = "+";
-        } else if (f.space && f.conversion == 'd') {
-            sign = " ";
-        }
+    const char conversion = f.conversion;
+    const bool decimal = conversion == 'd' || conversion == 's';
+    const char* prefix = "";
+    if (decimal && value < 0) {
+        prefix = "-";
+    } else if (conversion == 'd' && f.plus) {
+        prefix = "+";
+    } else if (conversion == 'd' && f.space) {
+        prefix = " ";
+    } else if (f.alternate && value != 0 && (conversion == 'x' || conversion == 'X')) {
+        prefix = conversion == 'x' ? "0x" : "0X";
     }
-    uint32_t magnitude = is_decimal && value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
-    const unsigned base = f.conversion == 'o'                            ? 8
-                          : (f.conversion == 'x' || f.conversion == 'X') ? 16
-                                                                         : 10;
-    const char* symbols = f.conversion == 'X' ? kUpper : kLower;
-    while (magnitude != 0) {
-        digits.insert(digits.begin(), symbols[magnitude % base]);
-        magnitude /= base;
+    // The digits, from the last: at most 11 for 32 bits in octal.
+    char digits[16];
+    size_t count = 0;
+    uint32_t magnitude = decimal && value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
+    const unsigned base = conversion == 'o'                          ? 8
+                          : (conversion == 'x' || conversion == 'X') ? 16
+                                                                     : 10;
+    const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (; magnitude != 0; magnitude /= base) digits[count++] = symbols[magnitude % base];
+    // The precision is the fewest digits (for %s the most characters); without one, a single 0
+    // stands for zero.
+    size_t zeros = 0;
+    if (conversion == 's') {
+        if (count == 0) digits[count++] = '0';
+    } else {
+        const size_t fewest = f.precision >= 0 ? size_t(f.precision) : 1;
+        zeros = fewest > count ? fewest - count : 0;
+        if (f.alternate && conversion == 'o' && zeros == 0 &&
+            (count == 0 || digits[count - 1] != '0'))
+            zeros = 1;
     }
-    if (f.conversion == 's') {
-        // The number as a string: the precision is the most characters shown.
-        if (digits.empty()) digits = "0";
-        std::string text = sign + digits;
-        if (f.precision >= 0 && size_t(f.precision) < text.size()) text.resize(size_t(f.precision));
-        const size_t pad = size_t(f.width) > text.size() ? size_t(f.width) - text.size() : 0;
-        if (!f.left) out.append(pad, ' ');
-        out += text;
-        if (f.left) out.append(pad, ' ');
-        return;
-    }
-    // The precision is the fewest digits; without one, a single 0 stands for zero.
-    const size_t fewest = f.precision >= 0 ? size_t(f.precision) : 1;
-    if (digits.size() < fewest) digits.insert(0, fewest - digits.size(), '0');
-    if (f.alternate && f.conversion == 'o' && (digits.empty() || digits[0] != '0'))
-        digits.insert(digits.begin(), '0');
-    if (f.alternate && value != 0 && (f.conversion == 'x' || f.conversion == 'X'))
-        sign = f.conversion == 'x' ? "0x" : "0X";
-    const size_t length = sign.size() + digits.size();
-    const size_t pad = size_t(f.width) > length ? size_t(f.width) - length : 0;
+    std::string text = prefix;
+    text.append(zeros, '0');
+    for (size_t i = count; i > 0; --i) text += digits[i - 1];
+    if (conversion == 's' && f.precision >= 0 && size_t(f.precision) < text.size())
+        text.resize(size_t(f.precision));
+    const size_t pad = size_t(f.width) > text.size() ? size_t(f.width) - text.size() : 0;
     if (f.left) {
-        out += sign;
-        out += digits;
+        out += text;
         out.append(pad, ' ');
-    } else if (f.zeros && f.precision < 0) {
-        out += sign;
+    } else if (f.zeros && f.precision < 0 && conversion != 's') {
+        out += prefix;
         out.append(pad, '0');
-        out += digits;
+        out.append(text, std::char_traits<char>::length(prefix), std::string::npos);
     } else {
         out.append(pad, ' ');
-        out += sign;
-        out += digits;
+        out += text;
     }
 }
 
