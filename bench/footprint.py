@@ -62,11 +62,7 @@ def trace(argv, keys, quit_keys, directory, text, log):
     session = ins.QuietSession(command + ["text.txt"], directory)
     session.wait_idle(0, 0)
     for key in keys + quit_keys:
-        before = ins.bytes_read(session.pid)
-        if before is None:
-            break
-        os.write(session.fd, key)
-        if not session.wait_idle(before, len(key)):
+        if not session.type_key(key):
             break
     session.finish()
 

@@ -153,6 +153,15 @@ class QuietSession(sb.Session):
             time.sleep(0.0005)
         sys.exit("the program did not answer a key within %d s" % WAIT_LIMIT)
 
+    def type_key(self, key):
+        """Types `key` and waits until the program has read it and waits for the next; False if
+        it had ended or ended meanwhile."""
+        before = bytes_read(self.pid)
+        if before is None:
+            return False
+        os.write(self.fd, key)
+        return self.wait_idle(before, len(key))
+
 
 def run_one(argv, keys, quit_keys, directory, text, out_file):
     with open(os.path.join(directory, "text.txt"), "w") as f:
@@ -163,18 +172,12 @@ def run_one(argv, keys, quit_keys, directory, text, out_file):
     screen = session.cells()
     cells = 0
     for key in keys:
-        before = bytes_read(session.pid)
-        os.write(session.fd, key)
-        session.wait_idle(before, len(key))
+        session.type_key(key)
         now = session.cells()
         cells += sb.changed(screen, now)
         screen = now
     for key in quit_keys:
-        before = bytes_read(session.pid)
-        if before is None:
-            break
-        os.write(session.fd, key)
-        if not session.wait_idle(before, len(key)):
+        if not session.type_key(key):
             break
     session.finish()
     total = 0
