@@ -102,15 +102,9 @@ def pieces(log, read_at, static, stack_from):
 
 def main():
     args = sys.argv[1:]
-    only, count = None, 100
-    if "--only" in args:
-        i = args.index("--only")
-        only = args[i + 1].split(",")
-        del args[i:i + 2]
-    if "--keys" in args:
-        i = args.index("--keys")
-        count = int(args[i + 1])
-        del args[i:i + 2]
+    only = ins.take_option(args, "--only")
+    only = only.split(",") if only else None
+    count = int(ins.take_option(args, "--keys") or 100)
     program = os.path.abspath(args[0] if args else "build/jex")
     floor = os.path.join(os.path.dirname(program), "bench", "key_floor")
     print("| workload | program | instructions | code lines (KB) | stack lines | static lines |"

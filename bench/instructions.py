@@ -188,17 +188,23 @@ def run_one(argv, keys, quit_keys, directory, text, out_file):
     return total, cells, "%d (%08x)" % (session.bytes, session.digest)
 
 
+def take_option(args, name):
+    """The value after `name` in `args`, both taken out of them; None where it is not there."""
+    if name not in args:
+        return None
+    i = args.index(name)
+    value = args[i + 1]
+    del args[i:i + 2]
+    return value
+
+
 def main():
     args = sys.argv[1:]
-    only, keep = None, None
-    if "--only" in args:
-        i = args.index("--only")
-        only = args[i + 1].split(",")
-        del args[i:i + 2]
-    if "--keep" in args:
-        i = args.index("--keep")
-        keep = os.path.abspath(args[i + 1])
-        del args[i:i + 2]
+    only = take_option(args, "--only")
+    only = only.split(",") if only else None
+    keep = take_option(args, "--keep")
+    if keep:
+        keep = os.path.abspath(keep)
         os.makedirs(keep, exist_ok=True)
     program = os.path.abspath(args[0] if args else "build/jex")
     floor = os.path.join(os.path.dirname(program), "bench", "key_floor")
