@@ -5,6 +5,9 @@
 // held back throughout and the whole screen is redrawn at the end.
 #include "editor/format/reform.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "editor/core/error_display.h"
@@ -93,6 +96,29 @@ void indent_first_line(Editor& ed) {
     indent_to_left_margin(ed);
 }
 
+// Eight stored bytes at a time, the first in the lowest byte of a word.
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kTopBits = kEachByte * 0x80;
+
+// How many of the `most` bytes from `text` on come before the first that is a control code
+// (below 20h) or a packed byte: the bytes a plain run passes.
+int plain_length(const uint8_t* text, int most) {
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= most; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            // Bit 7 of a byte that has it set, or whose seven bits lie below 20h (adding 60h
+            // to them then stays below 80h; no sum carries into the next byte).
+            const uint64_t stops = (w | ~((w & ~kTopBits) + 0x60 * kEachByte)) & kTopBits;
+            if (stops != 0) return i + std::countr_zero(stops) / 8;
+        }
+    }
+    for (; i < most; ++i)
+        if (text[i] < 0x20 || (text[i] & kPackedBit) != 0) return i;
+    return most;
+}
+
 // Passes the printable characters ahead at once, as scan_line's loop passes them one at a time
 // with cursor_right and the margin test: characters 20h-7Fh (no line end, TAB, control character
 // or packed byte, which splits), while a free byte is left (no step would pack spaces first) and
@@ -109,6 +135,16 @@ bool pass_plain_run(Editor& ed, KeptControls& kept) {
     unsigned at = from;
     int column = f.cursor_col;
     int screen_col = f.cursor_screen_col;
+    // Up to the margin's column no step tests the margin: those steps go at once, as far as
+    // the bytes are plain, and the rest one by one.
+    const int unchecked = std::min(
+        {int(f.text_end) + 1 - int(at), ed.cfg.screen_columns - screen_col, within - column});
+    if (unchecked > 0) {
+        const int n = plain_length(t + at, unchecked);
+        at += unsigned(n);
+        column = next_column(column + n);
+        screen_col += n;
+    }
     bool past = false;
     while (at <= f.text_end && screen_col < ed.cfg.screen_columns) {
         const uint8_t b = t[at];
