@@ -198,8 +198,15 @@ Step scan_line(Editor& ed) {
 Step break_line(Editor& ed) {
     FileState& f = ed.active;
     if (peek_after(ed) == kCR) return Step::line_end; // the last character may stand one past
+    // The column scan_line counted is the cursor's: the walk back takes one off for each
+    // character passed, unless it passes a TAB (then the line is counted again).
+    int column = f.cursor_col;
+    bool counted = column < kLongestColumn;
     for (;;) {
-        if (!moved(ed, cursor_left(ed))) return Step::stopped;
+        const MoveResult back = cursor_left(ed);
+        if (!moved(ed, back)) return Step::stopped;
+        counted = counted && back.passed != kTab;
+        --column;
         if (peek_before(ed) == kCR) {
             set_error(ed, error_cannot_reformat); // a word longer than the line
             return Step::stopped;
@@ -207,15 +214,21 @@ Step break_line(Editor& ed) {
         const uint8_t c = peek_after(ed);
         if (c == '-') {
             if (!moved(ed, cursor_right(ed)) || !insert_before(ed, ' ')) return Step::stopped;
+            column += 2;
             break;
         }
         if (is_blank(c)) {
             if (!moved(ed, cursor_right(ed))) return Step::stopped;
+            ++column;
             break;
         }
     }
-    update_cursor_col(ed);
-    if (out_of_memory(ed)) return Step::stopped;
+    if (counted) {
+        f.cursor_col = uint8_t(column);
+    } else {
+        update_cursor_col(ed);
+        if (out_of_memory(ed)) return Step::stopped;
+    }
     if (f.cursor_col <= f.left_margin) {
         set_error(ed, error_cannot_reformat); // the break would fall left of the margin
         return Step::stopped;

@@ -2,7 +2,6 @@
 // reader finds a CR boundary byte one step beyond either end of the text.
 #include "editor/text/text_buffer.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "editor/core/error_display.h"
@@ -493,25 +492,16 @@ bool count_on(const Editor& ed, unsigned from, unsigned c, unsigned& columns) {
     return true;
 }
 
-// count_on from the cached count, when the bytes it was made over are still in place. A
-// cursor moved back within them takes the count less the columns of the bytes passed back
-// over, where none of those is a TAB (whose width depends on the columns before it).
+// count_on from the cached count, when the bytes it was made over are still in place.
 bool count_on_from_cache(const Editor& ed, unsigned& columns) {
     const FileState& f = ed.active;
     const ColumnCache& k = ed.column_cache;
     if (!k.known || k.tab_spacing != ed.cfg.tab_spacing || k.start < f.text_start) return false;
     const unsigned end = unsigned(k.start) + k.length;
-    const unsigned cursor = unsigned(f.before_end) + 1u;
-    if (cursor < k.start) return false;
+    if (end > unsigned(f.before_end) + 1u) return false;
     const uint8_t* t = f.text();
-    const unsigned kept = std::min(end, cursor) - k.start;
-    if (t[k.start - 1] != kCR || std::memcmp(t + k.start, k.bytes, kept) != 0) return false;
-    if (end <= cursor) return count_on(ed, end, k.count, columns);
-    const uint8_t* passed = k.bytes + kept;
-    const size_t n = end - cursor;
-    if (std::memchr(passed, kTab, n) != nullptr) return false;
-    columns = k.count - unsigned(n) - count_packed(passed, n);
-    return true;
+    if (t[k.start - 1] != kCR || std::memcmp(t + k.start, k.bytes, k.length) != 0) return false;
+    return count_on(ed, end, k.count, columns);
 }
 
 // Keeps the count of the line from `start` up to the cursor; the first `kept` bytes are in the
@@ -524,7 +514,6 @@ void cache_column(Editor& ed, uint16_t start, unsigned columns, unsigned kept = 
         k.known = false;
         return;
     }
-    kept = std::min(kept, length);
     std::memcpy(k.bytes + kept, f.text() + start + kept, length - kept);
     k.known = true;
     k.tab_spacing = ed.cfg.tab_spacing;

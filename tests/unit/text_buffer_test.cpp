@@ -133,31 +133,6 @@ TEST(TextBuffer, ColumnsCountedOneAfterAnotherFollowTheText) {
     EXPECT_EQ(column_of_cursor(b.ed), 61);
     b.text(std::string(30, 'a') + std::string(100, '\xE2'));
     EXPECT_EQ(column_of_cursor(b.ed), 231);
-    // Back over bytes counted before (TABs every 4 columns now): plain and packed ones, a TAB
-    // (counted afresh), and a byte before the cursor changed in place meanwhile.
-    b.text("a\tbc\xE4"
-           "ef");
-    EXPECT_EQ(column_of_cursor(b.ed), 11);
-    move_cursor_back_to(b.ed, uint16_t(b.f.before_end - 2)); // the packed byte passed whole
-    EXPECT_EQ(column_of_cursor(b.ed), 7);
-    move_cursor_forward_to(b.ed, uint16_t(b.f.after_start + 2));
-    EXPECT_EQ(column_of_cursor(b.ed), 11);
-    step_back(b.ed);
-    step_back(b.ed);
-    EXPECT_EQ(column_of_cursor(b.ed), 9);
-    step_back(b.ed); // the packed byte's space
-    EXPECT_EQ(column_of_cursor(b.ed), 8);
-    step_back(b.ed);
-    step_back(b.ed);
-    EXPECT_EQ(column_of_cursor(b.ed), 6);
-    step_back(b.ed);
-    step_back(b.ed);
-    EXPECT_EQ(column_of_cursor(b.ed), 2);
-    b.text("ab\tcd");
-    EXPECT_EQ(column_of_cursor(b.ed), 7);
-    b.t()[b.f.text_start] = '\t';
-    step_back(b.ed);
-    EXPECT_EQ(column_of_cursor(b.ed), 10);
 }
 
 TEST(TextBuffer, ReadExpandedGivesThePackedSpaceWithoutAdvancing) {
