@@ -175,9 +175,12 @@ Step scan_line(Editor& ed) {
     update_cursor_col(ed);
     if (out_of_memory(ed)) return Step::stopped;
     KeptControls controls;
+    // At the start of a line (where the loop starts again after a join or a break) none stand
+    // before the cursor: the count is known from here. Elsewhere the first step counts them.
+    if (peek_before(ed) == kCR || count_before(ed) == 0)
+        controls = {.known = true, .before_end = f.before_end, .count = 0, .line_found = true};
     for (;;) {
-        // Once the control count is kept (after the first step), runs of plain characters pass
-        // at once.
+        // Once the control count is kept, runs of plain characters pass at once.
         if (controls.known && pass_plain_run(ed, controls)) return Step::past_margin;
         if (count_after(ed) == 0) {
             set_error(ed, error_silent_redraw); // the paragraph has no final line end
