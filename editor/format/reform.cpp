@@ -196,6 +196,27 @@ Step scan_line(Editor& ed) {
     }
 }
 
+// Passes back at once the characters before the cursor that break_line's walk passes one at a
+// time with cursor_left and does not stop at: no line end, blank, TAB, hyphen or packed byte
+// (whose space a step passes alone). Only while a free byte is left (no step would pack spaces
+// first) and the screen column stays right of the screen's first (no step would ask for a
+// re-shift); the column scan_line counted is not kept by the steps either. Returns how many.
+int pass_word_back(Editor& ed) {
+    FileState& f = ed.active;
+    if (free_space(ed) == 0) return 0;
+    const uint8_t* t = f.text();
+    const int most = std::min(int(f.before_end) + 1 - int(f.text_start), f.cursor_screen_col - 1);
+    int n = 0;
+    for (; n < most; ++n) {
+        const uint8_t b = t[f.before_end - n];
+        if (b == kCR || is_blank(b) || b == '-' || (b & kPackedBit) != 0) break;
+    }
+    if (n == 0) return 0;
+    move_cursor_back_to(ed, uint16_t(f.before_end + 1 - n));
+    f.cursor_screen_col = uint8_t(f.cursor_screen_col - n);
+    return n;
+}
+
 // Breaks a line that runs past the margin after the last blank or hyphen that lets the part
 // before the break fit; the new line starts at the left margin.
 Step break_line(Editor& ed) {
@@ -205,6 +226,14 @@ Step break_line(Editor& ed) {
     // character passed, unless it passes a TAB (then the line is counted again).
     int column = f.cursor_col;
     bool counted = column < kLongestColumn;
+    // The word's characters before the cursor pass at once, as the steps would pass them.
+    if (const int passed = pass_word_back(ed); passed > 0) {
+        column -= passed;
+        if (peek_before(ed) == kCR) {
+            set_error(ed, error_cannot_reformat); // a word longer than the line
+            return Step::stopped;
+        }
+    }
     for (;;) {
         const MoveResult back = cursor_left(ed);
         if (!moved(ed, back)) return Step::stopped;

@@ -115,6 +115,22 @@ TEST(Reform, CannotReformat) {
     }
 }
 
+// A margin right of the screen's edge: the view shifts along the line, and the walk back to the
+// break crosses the window's left edge.
+TEST(Reform, ABreakBeyondTheScreenWidth) {
+    std::string words;
+    for (int i = 0; i < 10; ++i) words += "abcdefghi ";
+    Reform s(1, 100);
+    s.text("|" + words + "wordcrossing end.\r" + "after\r");
+    s.reform();
+    EXPECT_EQ(s.ed().error, error_none);
+    EXPECT_EQ(s.result(), words + "\rwordcrossing end.\r|after\r");
+    Reform t(1, 100);
+    t.text("|" + words.substr(0, 75) + words.substr(76) + "wordcrossing end.\r" + "after\r");
+    t.reform();
+    EXPECT_EQ(t.result(), words.substr(0, 75) + words.substr(76) + "\rwordcrossing end.\r|after\r");
+}
+
 TEST(Reform, HyphenationQuestion) {
     struct Answer {
         const char* keys;
