@@ -20,10 +20,8 @@ constexpr int kPrefixWordLength = 3;
 } // namespace
 
 Command lookup(const CommandTable& table, uint8_t key) {
-    // The last entry for the key counts: the search goes from the end and stops at it.
-    for (int i = table.count - 1; i >= 0; --i)
-        if (table.entries[i].key == key) return table.entries[i].command;
-    return table.default_command;
+    const uint8_t last = table.last_entry[key];
+    return last != 0 ? table.entries[last - 1].command : table.default_command;
 }
 
 void dispatch(Editor& ed, const CommandTable& table, uint8_t key) {

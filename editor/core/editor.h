@@ -2,6 +2,7 @@
 // the pending ErrorCode. Every operation of the editor is a function that takes the Editor.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,9 +23,18 @@ struct CommandEntry {
 };
 
 struct CommandTable {
-    uint8_t count;
-    Command default_command;
-    const CommandEntry* entries;
+    uint8_t count = 0;
+    Command default_command = nullptr;
+    const CommandEntry* entries = nullptr;
+    // By key, one more than the index of its last entry (the one that counts); 0 where it has
+    // none, so that its default command counts. Made with the table: a lookup reads one byte.
+    std::array<uint8_t, 256> last_entry{};
+
+    constexpr CommandTable() = default;
+    constexpr CommandTable(uint8_t n, Command default_for_others, const CommandEntry* table)
+        : count(n), default_command(default_for_others), entries(table) {
+        for (int i = 0; i < n; ++i) last_entry[entries[i].key] = uint8_t(i + 1);
+    }
 };
 
 enum ErrorCode : uint8_t {
