@@ -241,17 +241,24 @@ void highlight_off(Editor& ed) {
         send_code(ed, ed.codes.term_highlight_off);
 }
 
+int cursor_address(Editor& ed, uint8_t row, uint8_t col, uint8_t* to) {
+    ed.display.addressed_row = row;
+    // Slots 3-4 hold the row digits and slots 6-7 the column digits, both counted from 1.
+    ByteString<8>& code = ed.codes.term_cursor_address;
+    put_address_digits(code.bytes + 2, uint8_t(row + 1));
+    put_address_digits(code.bytes + 5, uint8_t(col + 1));
+    std::memcpy(to, code.bytes, sizeof code.bytes);
+    return code.count < 8 ? code.count : 8; // as send_code counts
+}
+
 void move_to(Editor& ed, uint8_t row, uint8_t col) {
     if (ibm_display(ed)) {
         ed.display.output_offset = uint16_t(2 * (row * ed.cfg.screen_columns + col));
         return;
     }
-    ed.display.addressed_row = row;
-    // Slots 3-4 hold the row digits and slots 6-7 the column digits, both counted from 1.
-    uint8_t* slots = ed.codes.term_cursor_address.bytes;
-    put_address_digits(slots + 2, uint8_t(row + 1));
-    put_address_digits(slots + 5, uint8_t(col + 1));
-    send_code(ed, ed.codes.term_cursor_address);
+    uint8_t address[8];
+    const int n = cursor_address(ed, row, col, address);
+    if (n > 0) ed.sys.console_write(address, size_t(n));
 }
 
 uint8_t room(const Editor& ed) {

@@ -53,6 +53,10 @@ template <int N> bool send_code(Editor& ed, const ByteString<N>& code) {
 void highlight_on(Editor& ed);
 void highlight_off(Editor& ed);
 void move_to(Editor& ed, uint8_t row, uint8_t col);
+// On the terminal device: the cursor address move_to sends for `row`, `col`, its 8 slots put
+// at `to` and the count of those sent returned (0 without the string), with the state move_to
+// leaves (the addressed row, the digits in the string's slots). For one write with what follows.
+int cursor_address(Editor& ed, uint8_t row, uint8_t col, uint8_t* to);
 uint8_t room(const Editor& ed);
 void clear_to_eol(Editor& ed, uint8_t k);
 // The bytes clear_to_eol sends, and sends alone, on the terminal device when it has a

@@ -69,71 +69,102 @@ uint64_t controls_in(uint64_t w) {
     return (~(seven + 0x60 * kEachByte) | (seven + kEachByte)) & kTopBits;
 }
 
-// How many of the `most` bytes from `text` on come before the first whose seven bits are a
-// control code or DEL: the bytes a plain run may take.
-int printable_length(const uint8_t* text, int most) {
-    int i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= most; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, text + i, 8);
-            if (const uint64_t controls = controls_in(w); controls != 0)
-                return i + std::countr_zero(controls) / 8;
-        }
-    }
-    for (; i < most; ++i) {
-        const uint8_t c = uint8_t(text[i] & ~kPackedBit);
-        if (c < 0x20 || c == kDel) return i;
-    }
-    return most;
+// A row's bytes on their way out: on the terminal device its cursor address first, then its
+// cells (and the clearing of its rest), sent in one piece; on the IBM display its cells. Cells
+// are held only while nothing else (a highlighted control character, a control string) has to
+// go out between them.
+struct RowOutput {
+    // The address (8), a row's 255 cells and the hard-return mark, the clear string (4) and
+    // the 8 bytes past the last cell that expand_plain may write over.
+    uint8_t bytes[8 + 256 + 4 + 8 + 4];
+    int held = 0;
+};
+
+void send_held(Editor& ed, RowOutput& out) {
+    if (out.held > 0) put_cells(ed, out.bytes, out.held);
+    out.held = 0;
 }
 
-// Puts the `length` printable bytes from `text` on into `cells`, at most `room` cells, and
-// sets `used` to the bytes taken and `n` to the cells filled; a packed pair that does not fit
-// is left. Eight bytes at a time are stored across up to the first packed one (the cells past
-// it are written again), which is then put as its pair; the last bytes go one at a time.
-void expand_printable(const uint8_t* text, int length, uint8_t* cells, int room, int& used,
-                      int& n) {
-    used = 0;
-    n = 0;
+void hold_blanks(RowOutput& out, int n) {
+    if (n > 0) std::memset(out.bytes + out.held, ' ', size_t(n));
+    out.held += n;
+}
+
+// The packed bytes of a word of eight stored bytes, stored as `seven` (bit 7 cleared) at
+// `cells`, given by `pairs`, the lowest bit of each such byte: each stores a blank behind its
+// character and the word's later bytes one cell further on, over what was stored. Returns the
+// pairs; 8 bytes past the last cell may be written over.
+inline int spread_pairs(uint64_t seven, uint64_t pairs, uint8_t* cells) {
+    uint8_t* behind = cells + 1; // where the blank of the word's first pair goes
+    while (pairs != 0) {
+        const unsigned bits = unsigned(std::countr_zero(pairs)); // 8 x the pair's byte
+        const uint64_t rest = ((seven >> bits) & ~uint64_t(0xFF)) | ' ';
+        std::memcpy(behind + (bits >> 3), &rest, 8);
+        ++behind;
+        pairs &= pairs - 1;
+    }
+    return int(behind - cells) - 1;
+}
+
+// Expands the plain bytes from `text` on (printable ASCII, one cell each, and packed bytes:
+// such a character and a blank) into `cells`, up to `room` of them. Stops at the first other byte,
+// after `most` bytes, and where a packed pair does not fit; returns the cells filled and sets
+// `taken` to the bytes taken. `readable` bytes from `text` on may be read (at least `most`); up to
+// 8 bytes past the cells filled may be written over.
+int expand_plain(const uint8_t* text, int most, int readable, uint8_t* cells, int room,
+                 int& taken) {
+    // In locals, which the stores into the cells cannot alias.
+    int n = 0, used = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes may be read and nine cells filled: eight, or fewer and a pair.
-        while (used + 8 <= length && n + 9 <= room) {
+        // Whole words of plain bytes, while sixteen cells (eight pairs) still fit.
+        for (; used + 8 <= most && n + 16 <= room; used += 8) {
             uint64_t w;
             std::memcpy(&w, text + used, 8);
-            std::memcpy(cells + n, &w, 8);
-            const uint64_t packed = w & kTopBits;
-            if (packed == 0) {
-                used += 8;
-                n += 8;
-                continue;
+            if (controls_in(w) != 0) break;
+            const uint64_t seven = w & ~kTopBits;
+            std::memcpy(cells + n, &seven, 8);
+            n += 8 + spread_pairs(seven, (w & kTopBits) >> 7, cells + n);
+        }
+        // The run's last word: its bytes up to a control code or the run's end, where they fit.
+        while (used < most && used + 8 <= readable) {
+            uint64_t w;
+            std::memcpy(&w, text + used, 8);
+            const uint64_t seven = w & ~kTopBits;
+            int k = std::min(most - used, 8); // the word's bytes in the run
+            if (const uint64_t controls = controls_in(w); controls != 0)
+                k = std::min(k, std::countr_zero(controls) / 8);
+            uint64_t packed = w & kTopBits;
+            if (k < 8) packed &= (uint64_t(1) << (8 * k)) - 1;
+            if (n + 2 * k > room && n + k + std::popcount(packed) > room) break;
+            std::memcpy(cells + n, &seven, 8);
+            n += k + spread_pairs(seven, packed >> 7, cells + n);
+            used += k;
+            if (k < 8) {
+                taken = used;
+                return n;
             }
-            const int plain = std::countr_zero(packed) / 8;
-            used += plain;
-            n += plain;
-            cells[n] = uint8_t(text[used] & ~kPackedBit);
-            cells[n + 1] = ' ';
-            n += 2;
-            ++used;
         }
     }
-    for (; used < length && n < room; ++used) {
+    for (; used < most && n < room; ++used) {
         const uint8_t b = text[used];
+        const uint8_t c = uint8_t(b & ~kPackedBit);
+        if (c < 0x20 || c == kDel) break;
         if (b & kPackedBit) {
             if (n + 2 > room) break;
-            cells[n++] = uint8_t(b & ~kPackedBit);
+            cells[n++] = c;
             cells[n++] = ' ';
         } else {
             cells[n++] = b;
         }
     }
+    taken = used;
+    return n;
 }
 
-// Reads the run of plain characters at the reader (printable ASCII, one column each, and
-// packed bytes: such a character and a space) into `cells`, up to `room` of them, as put_cell
-// would put them one by one, and returns how many. Stops at anything else, at the free area,
-// at the text's end and where a packed pair does not fit. Most of a line is such a run: it is
-// read without the steps of read_char.
+// Reads the run of plain characters at the reader into `cells`, up to `room` of them, as
+// put_cell would put them one by one, and returns how many. Stops at anything else, at the
+// free area, at the text's end and where a packed pair does not fit. Most of a line is such a
+// run: it is read without the steps of read_char.
 int read_plain_run(const Editor& ed, ExpandedReader& reader, int room, uint8_t* cells) {
     if (reader.pending) return 0;
     const FileState& f = ed.active;
@@ -142,16 +173,22 @@ int read_plain_run(const Editor& ed, ExpandedReader& reader, int room, uint8_t* 
     // past the store's last byte, so the run's bytes need no wrap of their offset.
     const int to_gap = uint16_t(f.before_end + 1 - from), to_end = uint16_t(f.text_end + 1 - from);
     const int most = std::min(to_gap, to_end);
-    // Every byte is a cell at least: no more than `room` of them can be put.
-    const int length = printable_length(f.text() + from, std::min(most, room));
-    int n = 0, used = 0;
-    expand_printable(f.text() + from, length, cells, room, used, n);
+    int used = 0;
+    const int n = expand_plain(f.text() + from, most, int(f.buffer_size) - from, cells, room, used);
     reader.position = uint16_t(from + used);
     return n;
 }
 
-void put_blank_cells(Editor& ed, int n) {
-    for (int i = 0; i < n; ++i) put_char(ed, ' ');
+// The character after a plain run: most often the CR that ends a line before the free area,
+// taken here without the steps of read_char.
+TextChar char_after_run(const Editor& ed, ExpandedReader& reader) {
+    const FileState& f = ed.active;
+    const uint16_t at = reader.position;
+    if (!reader.pending && at != uint16_t(f.before_end + 1) && f.text()[at] == kCR) {
+        reader.position = uint16_t(at + 1);
+        return {kCR, true, at == uint16_t(f.text_end + 1)};
+    }
+    return read_char(ed, reader);
 }
 
 // Blanks the row from screen column `drawn` on, unless it is full up to its `limit`. The
@@ -166,18 +203,20 @@ void finish_row(Editor& ed, int drawn, int limit) {
         clear_to_eol(ed, uint8_t(columns + 1 - drawn));
 }
 
-// The last cells of a terminal row, `drawn` columns drawn, put together with the clearing of
-// the rest of the row that finish_row would send behind them: one write. False, with nothing
-// put, where finish_row does anything else.
-bool put_with_row_end(Editor& ed, uint8_t* cells, int n, int drawn) {
-    if (ibm_display(ed) || drawn >= ed.cfg.screen_columns || ed.display.output_suppressed)
-        return false;
-    const uint8_t* clear = nullptr;
-    const int k = clear_to_eol_bytes(ed, clear);
-    if (k == 0) return false;
-    std::memcpy(cells + n, clear, size_t(k));
-    put_cells(ed, cells, n + k);
-    return true;
+// Sends the row's held bytes and blanks its rest as finish_row does, `drawn` columns drawn; on
+// the terminal device with a clear-to-end-of-line string that string goes out with them.
+void end_row(Editor& ed, RowOutput& out, int drawn, int limit) {
+    if (!ibm_display(ed) && drawn < ed.cfg.screen_columns && !ed.display.output_suppressed) {
+        const uint8_t* clear = nullptr;
+        if (const int k = clear_to_eol_bytes(ed, clear); k > 0) {
+            std::memcpy(out.bytes + out.held, clear, 4);
+            out.held += k;
+            send_held(ed, out);
+            return;
+        }
+    }
+    send_held(ed, out);
+    finish_row(ed, drawn, limit);
 }
 
 struct LineDrawn {
@@ -193,9 +232,9 @@ LineDrawn pass_over_line(const Editor& ed, ExpandedReader& reader) {
     }
 }
 
-// Draws the line that starts at `start` on the row already addressed, in at most `limit`
-// screen columns.
-LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
+// Draws the line that starts at `start` on the row already addressed (or whose address `out`
+// holds), in at most `limit` screen columns, and ends the row.
+LineDrawn draw_line(Editor& ed, uint16_t start, int limit, RowOutput& out) {
     ExpandedReader reader{start, false};
     const int shift = ed.active.horizontal_shift;
     int col = 0; // zero-based text column of the next character
@@ -204,7 +243,7 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     while (col < shift) {
         const TextChar t = read_char(ed, reader);
         if (t.line_end) { // the line ends left of the window: nothing of it shows
-            finish_row(ed, 0, limit);
+            end_row(ed, out, 0, limit);
             return {reader.position, t.text_end};
         }
         last = t.c;
@@ -212,52 +251,48 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit) {
     }
     // A tab that straddles the left edge leaves its remaining blanks to be drawn.
     int drawn = std::min(col - shift, limit);
-    put_blank_cells(ed, drawn);
+    hold_blanks(out, drawn);
 
-    uint8_t cells[256 + 4]; // a row has at most 255 columns, and a clear string 4 bytes
+    const bool ibm = ibm_display(ed);
     while (drawn < limit) {
         // A run stops only where read_plain_run cannot go on: what follows it, when the row
-        // has room, is read as a character. The run's cells go out before that character's,
-        // or together with the hard-return mark behind them.
-        const int plain = read_plain_run(ed, reader, limit - drawn, cells);
+        // has room, is read as a character.
+        const int plain = read_plain_run(ed, reader, limit - drawn, out.bytes + out.held);
         if (plain > 0) {
-            last = cells[plain - 1];
+            out.held += plain;
+            last = out.bytes[out.held - 1];
             col += plain;
             drawn += plain;
-            if (drawn >= limit) {
-                put_cells(ed, cells, plain);
-                break;
-            }
+            if (drawn >= limit) break;
         }
-        const TextChar t = read_char(ed, reader);
+        const TextChar t = char_after_run(ed, reader);
         if (t.line_end) {
-            int put = plain;
             const bool hard_return = last != ' ' && !t.text_end;
             if (ed.active.hard_cr_display != kNo && hard_return) {
-                cells[put++] = kHardReturnMark;
+                out.bytes[out.held++] = kHardReturnMark;
                 ++drawn;
             }
-            if (put > 0 && put_with_row_end(ed, cells, put, drawn))
-                return {reader.position, t.text_end};
-            if (put > 0) put_cells(ed, cells, put);
-            finish_row(ed, drawn, limit);
+            end_row(ed, out, drawn, limit);
             return {reader.position, t.text_end};
         }
-        if (plain > 0) put_cells(ed, cells, plain);
         last = t.c;
         const int w = width_at(ed, t.c, col);
         col += w;
         if (t.c == kTab) {
             const int n = std::min(w, limit - drawn);
-            put_blank_cells(ed, n);
+            hold_blanks(out, n);
             drawn += n;
-        } else {
+        } else if (t.c < 0x20 || (t.c == kDel && !ibm)) {
+            send_held(ed, out);
             put_cell(ed, t.c);
+            ++drawn;
+        } else {
+            out.bytes[out.held++] = t.c;
             ++drawn;
         }
     }
     // The row is full: the rest of the line, and its line end, are not shown.
-    finish_row(ed, drawn, limit);
+    end_row(ed, out, drawn, limit);
     return pass_over_line(ed, reader);
 }
 
@@ -315,13 +350,18 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
             continue;
         }
         if (!ibm) poll_keyboard(ed);
-        move_to(ed, screen_row_of(ed, uint8_t(row)), 0);
+        RowOutput out;
+        const uint8_t screen_row = screen_row_of(ed, uint8_t(row));
+        if (!ibm && !ed.display.output_suppressed)
+            out.held = cursor_address(ed, screen_row, 0, out.bytes);
+        else
+            move_to(ed, screen_row, 0);
         const int limit = row_limit(ed, uint8_t(row));
         if (above_text || text_ended) {
-            finish_row(ed, 0, limit);
+            end_row(ed, out, 0, limit);
             continue;
         }
-        const LineDrawn drawn = draw_line(ed, position, limit);
+        const LineDrawn drawn = draw_line(ed, position, limit, out);
         position = drawn.next;
         text_ended = drawn.text_ended;
     }
