@@ -309,15 +309,16 @@ LineStartResult find_line_start_back(const Editor& ed, uint16_t n) {
     uint16_t left = count_before(ed);
     if (left == 0) return {LineStart::at_top};
     if (n == 1 && f.text()[f.before_end] == kCR) return {LineStart::at_line_start};
-    // The start of the line n - 1 lines up lies just after the n-th CR below the cursor.
-    uint16_t from = f.before_end;
+    // The start of the line n - 1 lines up lies just after the n-th CR below the cursor. The
+    // bytes before the cursor, text_start to before_end, lie in the store without a wrap.
+    const uint8_t* const lowest = f.text() + f.text_start;
+    const uint8_t* end = lowest + left; // one past the bytes still to search
     for (uint16_t crs = 0; crs < n; ++crs) {
-        const ScanResult s = scan_backward(ed, from, left, kCR);
-        if (!s.found) return {LineStart::found, f.text_start, uint16_t(n - 1 - crs)};
-        from = s.position;
-        left = s.left;
+        const void* hit = end == lowest ? nullptr : memrchr(lowest, kCR, size_t(end - lowest));
+        if (hit == nullptr) return {LineStart::found, f.text_start, uint16_t(n - 1 - crs)};
+        end = static_cast<const uint8_t*>(hit);
     }
-    return {LineStart::found, uint16_t(from + 2), 0};
+    return {LineStart::found, uint16_t(end + 1 - f.text()), 0};
 }
 
 LineStartResult find_line_start_forward(const Editor& ed, uint16_t n) {
