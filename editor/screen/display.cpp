@@ -70,13 +70,6 @@ uint8_t last_window_row(const Editor& ed) {
     return uint8_t(first_text_row(ed) + ed.cfg.screen_lines - 1);
 }
 
-// Puts the two decimal digits of `value` into the slots at `tens`; values of 100 and more run
-// past "9" in the tens digit, as the addressing template allows only 1..99.
-void put_address_digits(uint8_t* tens, uint8_t value) {
-    tens[0] = uint8_t('0' + value / 10);
-    tens[1] = uint8_t('0' + value % 10);
-}
-
 // A value of `room` as a count. On a line of 255 columns a whole free line is 256, which the
 // 8-bit value holds as 0 (it never is 0 otherwise: it stops at 1 when the line is full).
 int room_as_count(uint8_t k) {
@@ -239,16 +232,6 @@ void highlight_off(Editor& ed) {
         ed.display.current_attribute = ed.cfg.normal_attribute;
     else
         send_code(ed, ed.codes.term_highlight_off);
-}
-
-int cursor_address(Editor& ed, uint8_t row, uint8_t col, uint8_t* to) {
-    ed.display.addressed_row = row;
-    // Slots 3-4 hold the row digits and slots 6-7 the column digits, both counted from 1.
-    ByteString<8>& code = ed.codes.term_cursor_address;
-    put_address_digits(code.bytes + 2, uint8_t(row + 1));
-    put_address_digits(code.bytes + 5, uint8_t(col + 1));
-    std::memcpy(to, code.bytes, sizeof code.bytes);
-    return code.count < 8 ? code.count : 8; // as send_code counts
 }
 
 void move_to(Editor& ed, uint8_t row, uint8_t col) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "editor/core/editor.h"
 
@@ -53,10 +54,24 @@ template <int N> bool send_code(Editor& ed, const ByteString<N>& code) {
 void highlight_on(Editor& ed);
 void highlight_off(Editor& ed);
 void move_to(Editor& ed, uint8_t row, uint8_t col);
+// Puts the two decimal digits of `value` into the slots at `tens`; values of 100 and more run
+// past "9" in the tens digit, as the addressing template allows only 1..99.
+inline void put_address_digits(uint8_t* tens, uint8_t value) {
+    tens[0] = uint8_t('0' + value / 10);
+    tens[1] = uint8_t('0' + value % 10);
+}
 // On the terminal device: the cursor address move_to sends for `row`, `col`, its 8 slots put
 // at `to` and the count of those sent returned (0 without the string), with the state move_to
 // leaves (the addressed row, the digits in the string's slots). For one write with what follows.
-int cursor_address(Editor& ed, uint8_t row, uint8_t col, uint8_t* to);
+inline int cursor_address(Editor& ed, uint8_t row, uint8_t col, uint8_t* to) {
+    ed.display.addressed_row = row;
+    // Slots 3-4 hold the row digits and slots 6-7 the column digits, both counted from 1.
+    ByteString<8>& code = ed.codes.term_cursor_address;
+    put_address_digits(code.bytes + 2, uint8_t(row + 1));
+    put_address_digits(code.bytes + 5, uint8_t(col + 1));
+    std::memcpy(to, code.bytes, sizeof code.bytes);
+    return code.count < 8 ? code.count : 8; // as send_code counts
+}
 uint8_t room(const Editor& ed);
 void clear_to_eol(Editor& ed, uint8_t k);
 // The bytes clear_to_eol sends, and sends alone, on the terminal device when it has a
