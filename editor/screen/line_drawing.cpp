@@ -91,15 +91,17 @@ void hold_blanks(RowOutput& out, int n) {
 }
 
 // The packed bytes of a word of eight stored bytes, stored as `seven` (bit 7 cleared) at
-// `cells`, given by `pairs`, the lowest bit of each such byte: each stores a blank behind its
-// character and the word's later bytes one cell further on, over what was stored. Returns the
-// pairs; 8 bytes past the last cell may be written over.
+// `cells`, given by `pairs`, the lowest bit of each such byte: each stores the word from its
+// character on one cell further on, over what was stored, and a blank over that character. Returns
+// the pairs; 8 bytes past the last cell may be written over.
 inline int spread_pairs(uint64_t seven, uint64_t pairs, uint8_t* cells) {
     uint8_t* behind = cells + 1; // where the blank of the word's first pair goes
     while (pairs != 0) {
         const unsigned bits = unsigned(std::countr_zero(pairs)); // 8 x the pair's byte
-        const uint64_t rest = ((seven >> bits) & ~uint64_t(0xFF)) | ' ';
-        std::memcpy(behind + (bits >> 3), &rest, 8);
+        const uint64_t rest = seven >> bits; // the pair's character, then the later bytes
+        uint8_t* const blank = behind + (bits >> 3);
+        std::memcpy(blank, &rest, 8);
+        *blank = ' ';
         ++behind;
         pairs &= pairs - 1;
     }
