@@ -92,20 +92,19 @@ void hold_blanks(RowOutput& out, int n) {
 
 // The packed bytes of a word of eight stored bytes, stored as `seven` (bit 7 cleared) at
 // `cells`, given by `pairs`, the lowest bit of each such byte: each stores the word from its
-// character on one cell further on, over what was stored, and a blank over that character. Returns
-// the pairs; 8 bytes past the last cell may be written over.
-inline int spread_pairs(uint64_t seven, uint64_t pairs, uint8_t* cells) {
-    uint8_t* behind = cells + 1; // where the blank of the word's first pair goes
+// character on one cell further on, over what was stored, and a blank over that character.
+// Returns `cells` moved on by the pairs; 8 bytes past the last cell may be written over.
+inline uint8_t* spread_pairs(uint64_t seven, uint64_t pairs, uint8_t* cells) {
     while (pairs != 0) {
         const unsigned bits = unsigned(std::countr_zero(pairs)); // 8 x the pair's byte
         const uint64_t rest = seven >> bits; // the pair's character, then the later bytes
-        uint8_t* const blank = behind + (bits >> 3);
+        uint8_t* const blank = cells + 1 + (bits >> 3);
         std::memcpy(blank, &rest, 8);
         *blank = ' ';
-        ++behind;
+        ++cells;
         pairs &= pairs - 1;
     }
-    return int(behind - cells) - 1;
+    return cells;
 }
 
 // Expands the plain bytes from `text` on (printable ASCII, one cell each, and packed bytes:
@@ -115,17 +114,27 @@ inline int spread_pairs(uint64_t seven, uint64_t pairs, uint8_t* cells) {
 // 8 bytes past the cells filled may be written over.
 int expand_plain(const uint8_t* text, int most, int readable, uint8_t* cells, int room,
                  int& taken) {
-    // In locals, which the stores into the cells cannot alias.
     int n = 0, used = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Whole words of plain bytes, while sixteen cells (eight pairs) still fit.
-        for (; used + 8 <= most && n + 16 <= room; used += 8) {
-            uint64_t w;
-            std::memcpy(&w, text + used, 8);
-            if (controls_in(w) != 0) break;
-            const uint64_t seven = w & ~kTopBits;
-            std::memcpy(cells + n, &seven, 8);
-            n += 8 + spread_pairs(seven, (w & kTopBits) >> 7, cells + n);
+        // Whole words of plain bytes, while sixteen cells (eight pairs) still fit: `from` and
+        // `to` are the next word and its first cell, up to the last word and the last first
+        // cell that may be taken.
+        if (most >= 8 && room >= 16) {
+            const uint8_t* from = text;
+            uint8_t* to = cells;
+            const uint8_t* const last_from = text + most - 8;
+            const uint8_t* const last_to = cells + room - 16;
+            while (from <= last_from && to <= last_to) {
+                uint64_t w;
+                std::memcpy(&w, from, 8);
+                if (controls_in(w) != 0) break;
+                const uint64_t seven = w & ~kTopBits;
+                std::memcpy(to, &seven, 8);
+                to = spread_pairs(seven, (w & kTopBits) >> 7, to) + 8;
+                from += 8;
+            }
+            used = int(from - text);
+            n = int(to - cells);
         }
         // The run's last word: its bytes up to a control code or the run's end, where they fit.
         while (used < most && used + 8 <= readable) {
@@ -139,7 +148,7 @@ int expand_plain(const uint8_t* text, int most, int readable, uint8_t* cells, in
             if (k < 8) packed &= (uint64_t(1) << (8 * k)) - 1;
             if (n + 2 * k > room && n + k + std::popcount(packed) > room) break;
             std::memcpy(cells + n, &seven, 8);
-            n += k + spread_pairs(seven, packed >> 7, cells + n);
+            n = int(spread_pairs(seven, packed >> 7, cells + n) - cells) + k;
             used += k;
             if (k < 8) {
                 taken = used;
