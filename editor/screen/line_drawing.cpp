@@ -97,10 +97,10 @@ void hold_blanks(RowOutput& out, int n) {
 inline uint8_t* spread_pairs(uint64_t seven, uint64_t pairs, uint8_t* cells) {
     while (pairs != 0) {
         const unsigned bits = unsigned(std::countr_zero(pairs)); // 8 x the pair's byte
-        const uint64_t rest = seven >> bits; // the pair's character, then the later bytes
-        uint8_t* const blank = cells + 1 + (bits >> 3);
-        std::memcpy(blank, &rest, 8);
-        *blank = ' ';
+        const uint64_t rest = seven >> bits;     // the pair's character, then the later bytes
+        uint8_t* const at = cells + (bits >> 3); // the cell before the pair's blank
+        std::memcpy(at + 1, &rest, 8);
+        at[1] = ' ';
         ++cells;
         pairs &= pairs - 1;
     }
