@@ -127,10 +127,18 @@ int expand_plain(const uint8_t* text, int most, int readable, uint8_t* cells, in
             while (from <= last_from && to <= last_to) {
                 uint64_t w;
                 std::memcpy(&w, from, 8);
-                if (controls_in(w) != 0) break;
                 const uint64_t seven = w & ~kTopBits;
                 std::memcpy(to, &seven, 8);
-                to = spread_pairs(seven, (w & kTopBits) >> 7, to) + 8;
+                const uint64_t pairs = (w & kTopBits) >> 7;
+                if (const uint64_t controls = controls_in(w); controls != 0) {
+                    // The run ends inside the word, at its first control code (most often
+                    // the line's CR): the bytes before it are taken.
+                    const unsigned bits = unsigned(std::countr_zero(controls)) - 7;
+                    to = spread_pairs(seven, pairs & ((uint64_t(1) << bits) - 1), to);
+                    taken = int(from - text) + int(bits / 8);
+                    return int(to - cells) + int(bits / 8);
+                }
+                to = spread_pairs(seven, pairs, to) + 8;
                 from += 8;
             }
             used = int(from - text);
