@@ -222,20 +222,26 @@ void finish_row(Editor& ed, int drawn, int limit) {
         clear_to_eol(ed, uint8_t(columns + 1 - drawn));
 }
 
+// end_row where the clearing is not one string sent with the held bytes.
+[[gnu::noinline]] void end_row_apart(Editor& ed, RowOutput& out, int drawn, int limit) {
+    send_held(ed, out);
+    finish_row(ed, drawn, limit);
+}
+
 // Sends the row's held bytes and blanks its rest as finish_row does, `drawn` columns drawn; on
-// the terminal device with a clear-to-end-of-line string that string goes out with them.
+// the terminal device with a clear-to-end-of-line string that string goes out with them, in
+// the one console write that put_cells would make.
 void end_row(Editor& ed, RowOutput& out, int drawn, int limit) {
     if (!ibm_display(ed) && drawn < ed.cfg.screen_columns && !ed.display.output_suppressed) {
         const uint8_t* clear = nullptr;
         if (const int k = clear_to_eol_bytes(ed, clear); k > 0) {
             std::memcpy(out.bytes + out.held, clear, 4);
-            out.held += k;
-            send_held(ed, out);
+            ed.sys.console_write(out.bytes, size_t(out.held + k));
+            out.held = 0;
             return;
         }
     }
-    send_held(ed, out);
-    finish_row(ed, drawn, limit);
+    end_row_apart(ed, out, drawn, limit);
 }
 
 struct LineDrawn {
