@@ -239,9 +239,12 @@ void move_to(Editor& ed, uint8_t row, uint8_t col) {
         ed.display.output_offset = uint16_t(2 * (row * ed.cfg.screen_columns + col));
         return;
     }
-    uint8_t address[8];
-    const int n = cursor_address(ed, row, col, address);
-    if (n > 0) ed.sys.console_write(address, size_t(n));
+    ed.display.addressed_row = row;
+    // Slots 3-4 hold the row digits and slots 6-7 the column digits, both counted from 1.
+    uint8_t* slots = ed.codes.term_cursor_address.bytes;
+    put_address_digits(slots + 2, uint8_t(row + 1));
+    put_address_digits(slots + 5, uint8_t(col + 1));
+    send_code(ed, ed.codes.term_cursor_address);
 }
 
 uint8_t room(const Editor& ed) {
