@@ -63,6 +63,13 @@ void put_cell(Editor& ed, uint8_t c) {
 constexpr uint64_t kEachByte = 0x0101010101010101;
 constexpr uint64_t kTopBits = kEachByte * 0x80;
 
+// How many bytes have bit 7 set in `top` (only bits 7 of bytes set): each moved to the bottom
+// of its byte and summed by the multiply into the top byte (a count instruction is not in every
+// x86-64).
+int pairs_in(uint64_t top) {
+    return int(((top >> 7) * kEachByte) >> 56);
+}
+
 // Bit 7 of each byte whose seven bits are a control code or DEL.
 uint64_t controls_in(uint64_t w) {
     const uint64_t seven = w & ~kTopBits;
@@ -154,7 +161,7 @@ int expand_plain(const uint8_t* text, int most, int readable, uint8_t* cells, in
                 k = std::min(k, std::countr_zero(controls) / 8);
             uint64_t packed = w & kTopBits;
             if (k < 8) packed &= (uint64_t(1) << (8 * k)) - 1;
-            if (n + 2 * k > room && n + k + std::popcount(packed) > room) break;
+            if (n + 2 * k > room && n + k + pairs_in(packed) > room) break;
             std::memcpy(cells + n, &seven, 8);
             n = int(spread_pairs(seven, packed >> 7, cells + n) - cells) + k;
             used += k;
