@@ -3,6 +3,7 @@
 // platform/posix implements it for a POSIX terminal; tests/support has the test platform.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,62 @@ constexpr size_t kNameMax = 255;
 // Video memory of the emulated adapter: a whole 64 KB segment, so that any 16-bit cell offset
 // the editor computes stays inside it. Cell (row, col) is at 2 * (row * columns + col).
 constexpr size_t kVideoMemorySize = 65536;
+
+// The parts of the video memory stored into since the display last showed it: one bit for each
+// kBytes bytes (bit i of word w: bytes 64 * kBytes * w + kBytes * i on). Every store into the
+// video memory other than the adapter's own (its scrolls, mode sets and resizes) marks what it
+// stored, so that the display need look only at the marked parts; showing the video memory
+// clears the marks. A store left unmarked may never be shown.
+struct VideoWrites {
+    static constexpr size_t kBytes = 32;
+    static constexpr size_t kWords = kVideoMemorySize / kBytes / 64;
+    uint64_t words[kWords] = {};
+
+    // The bytes at 16-bit offsets `offset` and `offset` + 1 (a cell; the pair wraps at the
+    // segment's end as the stores do).
+    void mark_cell(uint16_t offset) {
+        mark_byte(offset);
+        mark_byte(uint16_t(offset + 1));
+    }
+    // The `count` bytes from `from` on, within the segment (from + count <= kVideoMemorySize).
+    void mark_bytes(size_t from, size_t count) {
+        if (count == 0) return;
+        const size_t first = from / kBytes, last = (from + count - 1) / kBytes;
+        if (first / 64 == last / 64) { // most stores: within one word
+            words[first / 64] |= (~uint64_t(0) >> (63 - last % 64)) & (~uint64_t(0) << first % 64);
+            return;
+        }
+        for (size_t w = first / 64; w <= last / 64; ++w) {
+            const size_t lo = w == first / 64 ? first % 64 : 0;
+            const size_t hi = w == last / 64 ? last % 64 : 63;
+            words[w] |= (~uint64_t(0) >> (63 - hi)) & (~uint64_t(0) << lo);
+        }
+    }
+    void mark_all() {
+        for (uint64_t& w : words) w = ~uint64_t(0);
+    }
+    void clear() {
+        for (uint64_t& w : words) w = 0;
+    }
+    bool marked(size_t byte) const {
+        return ((words[byte / (64 * kBytes)] >> (byte / kBytes % 64)) & 1) != 0;
+    }
+    // The first mark from mark `from` on (mark i: the bytes from kBytes * i on), or `end`.
+    size_t next_marked(size_t from, size_t end) const {
+        size_t w = from / 64;
+        if (w >= kWords) return end;
+        uint64_t bits = words[w] & (~uint64_t(0) << (from % 64));
+        while (bits == 0) {
+            if (++w >= kWords || 64 * w >= end) return end;
+            bits = words[w];
+        }
+        const size_t found = 64 * w + size_t(std::countr_zero(bits));
+        return found < end ? found : end;
+    }
+
+  private:
+    void mark_byte(uint16_t at) { words[at / (64 * kBytes)] |= uint64_t(1) << (at / kBytes % 64); }
+};
 
 struct VideoMode {
     uint8_t mode;    // 3 colour text, 7 monochrome
@@ -101,8 +158,10 @@ class Platform {
     virtual void console_write(const uint8_t* bytes, size_t count) = 0;
 
     // Video BIOS and video memory of the IBM display.
-    virtual VideoMode get_video_mode() = 0;                         // 10h/0Fh (+ rows)
-    virtual uint8_t* video_memory() = 0;                            // kVideoMemorySize bytes
+    virtual VideoMode get_video_mode() = 0; // 10h/0Fh (+ rows)
+    virtual uint8_t* video_memory() = 0;    // kVideoMemorySize bytes
+    // Where stores into the video memory are marked (see VideoWrites); never null.
+    virtual VideoWrites* video_writes() = 0;
     virtual void set_cursor_position(uint8_t row, uint8_t col) = 0; // 10h/02h
     virtual void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                            uint8_t attribute) = 0; // 10h/06h, one line

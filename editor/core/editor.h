@@ -195,6 +195,8 @@ struct KeyboardState {
 
 struct DisplayState {
     uint8_t* video = nullptr; // the adapter's video memory (IBM display)
+    // Where the stores into `video` are marked for the adapter; set with `video`.
+    VideoWrites* video_writes = nullptr;
     uint16_t output_offset = 0;
     uint16_t cursor_offset = 0;
     uint8_t current_attribute = 0x07;

@@ -19,6 +19,7 @@ void store_cell(Editor& ed, uint8_t c, uint8_t attribute) {
     uint8_t* v = video_memory(ed);
     v[ed.display.output_offset] = c;
     v[uint16_t(ed.display.output_offset + 1)] = attribute;
+    ed.display.video_writes->mark_cell(ed.display.output_offset);
 }
 
 // Stores the characters `s[0..n)` as cells of `attribute` from `to` on, four at a time where
@@ -139,8 +140,13 @@ void skip_text(Editor& ed, const uint8_t* text) {
 } // namespace
 
 uint8_t* video_memory(Editor& ed) {
-    if (ed.display.video == nullptr) ed.display.video = ed.sys.video_memory();
+    if (ed.display.video == nullptr) take_video_memory(ed);
     return ed.display.video;
+}
+
+void take_video_memory(Editor& ed) {
+    ed.display.video = ed.sys.video_memory();
+    ed.display.video_writes = ed.sys.video_writes();
 }
 
 void send_console_byte(Editor& ed, uint8_t c) {
@@ -170,12 +176,14 @@ namespace {
     uint16_t at = d.output_offset;
     if (cells_fit(at, n)) {
         store_cells(v + at, s, n, attribute);
+        d.video_writes->mark_bytes(at, 2 * size_t(n));
         advance_cells(ed, n);
         return;
     }
     for (int i = 0; i < n; ++i) {
         v[at] = s[i];
         v[uint16_t(at + 1)] = attribute;
+        d.video_writes->mark_cell(at);
         at = uint16_t(at + 2);
     }
     d.output_offset = at;
@@ -203,6 +211,7 @@ void put_blanks(Editor& ed, int n) {
     }
     if (cells_fit(ed.display.output_offset, n)) {
         store_blanks(video_memory(ed) + ed.display.output_offset, n, ed.display.current_attribute);
+        ed.display.video_writes->mark_bytes(ed.display.output_offset, 2 * size_t(n));
         advance_cells(ed, n);
         return;
     }
@@ -282,6 +291,10 @@ void clear_screen(Editor& ed) {
         v[uint16_t(2 * i)] = ' ';
         v[uint16_t(2 * i + 1)] = ed.cfg.normal_attribute;
     }
+    if (2 * size_t(cells) < kVideoMemorySize)
+        ed.display.video_writes->mark_bytes(0, 2 * size_t(cells));
+    else
+        ed.display.video_writes->mark_all();
     ed.sys.set_cursor_position(0, 0);
 }
 
@@ -323,7 +336,7 @@ void take_ibm_geometry(Editor& ed) {
         ed.codes.video_segment[0] = 0x00;
         ed.codes.video_segment[1] = kMonochromeSegmentHigh;
     }
-    ed.display.video = ed.sys.video_memory();
+    take_video_memory(ed);
 }
 
 } // namespace

@@ -17,8 +17,11 @@ inline uint8_t first_text_row(const Editor& ed) {
     return ed.cfg.default_ruler != kNo ? 2 : 1;
 }
 
-// The adapter's video memory, asked for once (IBM display).
+// The adapter's video memory, asked for once (IBM display), and where stores into it are marked
+// (ed.display.video_writes, taken with it): every store into it is marked there.
 uint8_t* video_memory(Editor& ed);
+// Asks the adapter for its video memory again (after a mode set or a resize).
+void take_video_memory(Editor& ed);
 void send_console_byte(Editor& ed, uint8_t c);
 
 // One character at the output position: a cell in video memory, or a byte to the terminal; a
@@ -39,6 +42,7 @@ inline void put_char(Editor& ed, uint8_t c) {
         uint8_t* v = d.video != nullptr ? d.video : video_memory(ed);
         v[d.output_offset] = c;
         v[uint16_t(d.output_offset + 1)] = d.current_attribute;
+        d.video_writes->mark_cell(d.output_offset);
     }
     d.output_offset = uint16_t(d.output_offset + 2);
 }

@@ -155,7 +155,7 @@ void toggle_insert(Editor& ed) {
 void apply_resize(Editor& ed) {
     if (ibm_display(ed)) {
         const VideoMode m = ed.sys.get_video_mode();
-        ed.display.video = ed.sys.video_memory();
+        take_video_memory(ed);
         ed.cfg.screen_columns = m.columns > 0 ? m.columns : 1;
         // Keep at least one text row, whatever the terminal's height.
         const int bottom = m.rows - 1;

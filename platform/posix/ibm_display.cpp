@@ -49,6 +49,7 @@ void IbmDisplay::cover_shown_cells() {
     const size_t shown = 2 * size_t(rows()) * size_t(columns_);
     if (shown <= blank_to_) return;
     fill_blank(video_.bytes, blank_to_, shown);
+    writes_.mark_bytes(blank_to_, shown - blank_to_);
     blank_to_ = shown;
 }
 
@@ -113,9 +114,19 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
     const int r0 = top, r1 = std::min<int>(bottom, last_row);
     const int c0 = left, c1 = std::min<int>(right, last_col);
     if (r0 > r1 || c0 > c1) return;
+    // The renderer scrolls its copy of the frame with the rows of a whole-width scroll: it takes
+    // in what was stored before the rows move (where the marks say). Any other rectangle is
+    // marked as stored into.
+    const bool whole_rows = c0 == 0 && c1 == last_col;
+    if (whole_rows) {
+        renderer_.take_in(frame());
+        writes_.clear();
+    } else {
+        writes_.mark_bytes(2 * size_t(r0) * columns_, 2 * size_t(r1 - r0 + 1) * columns_);
+    }
     const size_t width = 2 * size_t(c1 - c0 + 1);
     auto cell = [&](int row) { return video_.bytes + 2 * (size_t(row) * columns_ + size_t(c0)); };
-    if (c0 == 0 && c1 == last_col) { // whole rows lie one after the other: one move
+    if (whole_rows) { // whole rows lie one after the other: one move
         const size_t rows_moved = width * size_t(r1 - r0);
         if (up)
             std::memmove(cell(r0), cell(r0 + 1), rows_moved);
@@ -131,7 +142,7 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
         blank[i] = kBlank;
         blank[i + 1] = attribute;
     }
-    if (c0 == 0 && c1 == last_col) renderer_.note_scroll(r0, r1, up, attribute);
+    if (whole_rows) renderer_.note_scroll(r0, r1, up, attribute);
 }
 
 // A mode set leaves the 8x8 font, so the rows are the terminal's again; the cursor goes home
@@ -139,7 +150,10 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
 void IbmDisplay::set_video_mode(uint8_t mode) {
     mode_ = uint8_t(mode & ~kNoClearBit);
     font_8x8_ = false;
-    if ((mode & kNoClearBit) == 0) fill_blank(video_.bytes, 0, blank_to_);
+    if ((mode & kNoClearBit) == 0) {
+        fill_blank(video_.bytes, 0, blank_to_);
+        writes_.mark_bytes(0, blank_to_);
+    }
     cursor_row_ = 0;
     cursor_col_ = 0;
     cursor_disabled_ = false;
@@ -164,6 +178,11 @@ bool IbmDisplay::load_8x8_font() {
 }
 
 void IbmDisplay::flush() {
+    renderer_.render(frame());
+    writes_.clear();
+}
+
+DisplayFrame IbmDisplay::frame() {
     const uint8_t shown_rows = rows();
     DisplayFrame frame;
     frame.cells = video_.bytes;
@@ -174,7 +193,8 @@ void IbmDisplay::flush() {
     // A cursor set below the screen (as the editor hides it) is not shown.
     frame.cursor_visible = !cursor_disabled_ && cursor_row_ < shown_rows && cursor_col_ < columns_;
     frame.cursor_shape = cursor_shape_;
-    renderer_.render(frame);
+    frame.written = &writes_;
+    return frame;
 }
 
 } // namespace jex

@@ -26,6 +26,9 @@ class IbmDisplay {
 
     VideoMode get_video_mode() const;
     uint8_t* video_memory();
+    // Where stores into the video memory are marked; flush() shows only the marked parts and
+    // the adapter's own changes (scrolls, mode sets, resizes).
+    VideoWrites* video_writes() { return &writes_; }
     void set_cursor_position(uint8_t row, uint8_t col);
     void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute);
     void scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute);
@@ -40,6 +43,7 @@ class IbmDisplay {
     void scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute,
                 bool up);
     void set_size(uint8_t columns, uint8_t rows);
+    DisplayFrame frame();
 
     // Stores blanks from blank_to_ up to the end of the cells shown, so that every cell the
     // editor addresses holds what the video memory holds.
@@ -60,6 +64,8 @@ class IbmDisplay {
     int out_fd_;
     VideoSegment video_;
     size_t blank_to_ = 0;
+    // The stores since the last flush (or scroll, which takes them in before it moves the rows).
+    VideoWrites writes_;
     uint8_t mode_ = 3;
     uint8_t columns_ = 80;
     uint8_t terminal_rows_ = 25;

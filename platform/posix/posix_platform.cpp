@@ -38,6 +38,9 @@ VideoMode PosixPlatform::get_video_mode() {
 uint8_t* PosixPlatform::video_memory() {
     return display_.video_memory();
 }
+VideoWrites* PosixPlatform::video_writes() {
+    return display_.video_writes();
+}
 void PosixPlatform::set_cursor_position(uint8_t row, uint8_t col) {
     display_.set_cursor_position(row, col);
 }

@@ -31,6 +31,7 @@ class PosixPlatform : public PosixFileServices {
 
     VideoMode get_video_mode() override;
     uint8_t* video_memory() override;
+    VideoWrites* video_writes() override;
     void set_cursor_position(uint8_t row, uint8_t col) override;
     void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                    uint8_t attribute) override;

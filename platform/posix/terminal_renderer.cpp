@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,10 @@ void TerminalRenderer::render(const DisplayFrame& frame) {
     update_rows(frame);
     place_cursor(frame);
     write_out();
+}
+
+void TerminalRenderer::take_in(const DisplayFrame& frame) {
+    if (started_) build_wanted(frame);
 }
 
 bool TerminalRenderer::cursor_shown(const DisplayFrame& frame) const {
@@ -376,7 +381,6 @@ uint16_t TerminalRenderer::erase_pen(uint16_t wanted) const {
 }
 
 void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
-    const int columns = std::min(frame.columns, columns_);
     const size_t frame_bytes = 2 * size_t(frame.columns) * size_t(frame.rows);
     // Most renders follow a key that changed a row or two: rows whose cells are as they were
     // at the last render keep their keys, and only changed rows are copied for the next one.
@@ -384,63 +388,120 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
                             frame_rows_ == frame.rows;
     const size_t row_bytes = 2 * size_t(frame.columns);
     if (!same_shape) frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
+    frame_columns_ = frame.columns;
+    frame_rows_ = frame.rows;
+    const int frame_rows = std::min(frame.rows, rows_);
+    if (same_shape && frame.written != nullptr && frame.rows <= 256) {
+        // Only the rows with bytes marked as written can differ from the kept frame, and only
+        // from their first marked byte on.
+        constexpr size_t piece = VideoWrites::kBytes;
+        const VideoWrites& marks = *frame.written;
+        const size_t pieces = (frame_bytes + piece - 1) / piece;
+        int row = -1;
+        for (size_t at = marks.next_marked(0, pieces); at < pieces;) {
+            row = std::max(row + 1, int(at * piece / row_bytes));
+            if (row >= frame_rows) break;
+            const size_t row_start = size_t(row) * row_bytes;
+            const int from = at * piece > row_start ? int((at * piece - row_start) / 2) : 0;
+            take_in_row(frame, row, from);
+            at = marks.next_marked((row_start + row_bytes) / piece, pieces);
+        }
+        return;
+    }
     // Rows are compared a few at a time first (about 1 KB), then one by one where they
     // differ: a compare costs less over more bytes.
     const int chunk_rows = std::max(1, int(1024 / std::max<size_t>(row_bytes, 1)));
     for (int row = 0; row < rows_; ++row) {
         const size_t i = size_t(row) * size_t(columns_);
         if (row < frame.rows) {
-            const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
-            uint8_t* const kept = frame_cells_.data() + size_t(row) * row_bytes;
-            if (same_shape && chunk_rows > 1 && row % chunk_rows == 0) {
+            if (!same_shape) {
+                const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
+                mark_dirty(row, 0, columns_);
+                build_keys(row, cells, 0, columns_, std::min(frame.columns, columns_));
+                continue;
+            }
+            if (chunk_rows > 1 && row % chunk_rows == 0) {
                 const int rows = std::min(chunk_rows, frame.rows - row);
-                if (std::memcmp(cells, kept, row_bytes * size_t(rows)) == 0) {
+                const size_t at = size_t(row) * row_bytes;
+                if (std::memcmp(frame.cells + at, frame_cells_.data() + at,
+                                row_bytes * size_t(rows)) == 0) {
                     row += rows - 1;
                     continue;
                 }
             }
-            // The cells from..to-1 are those to take in: on a frame of the same shape, from the
-            // first to the last that changed (and only those are copied for the next time).
-            int from = 0, to = columns_;
-            if (same_shape) {
-                if (std::memcmp(cells, kept, row_bytes) == 0) continue;
-                const int first = first_difference(cells, kept, frame.columns);
-                const int last = end_of_difference(cells, kept, frame.columns);
-                // A cell typed into a line: the cells after it are those before, one further
-                // right, and so are their keys; only the new cell's is built.
-                const bool inserted = last - first > 2 && last <= columns &&
-                                      std::memcmp(cells + 2 * (first + 1), kept + 2 * first,
-                                                  2 * size_t(last - first - 1)) == 0;
-                std::memcpy(kept + 2 * first, cells + 2 * first, 2 * size_t(last - first));
-                from = first;
-                to = std::min(last, columns);
-                if (from >= to) continue; // changed beyond the terminal's width only
-                if (inserted) {
-                    uint32_t* const keys = wanted_.data() + i;
-                    const size_t moved = size_t(last - first - 1);
-                    std::memmove(keys + first + 1, keys + first, moved * sizeof *keys);
-                    to = first + 1;
-                    mark_dirty(row, from, last);
-                }
-            }
-            mark_dirty(row, from, to);
-            uint32_t* const keys = wanted_.data() + i;
-            const int inside = std::min(to, columns);
-            for (int col = from; col < inside; ++col) {
-                const uint8_t ch = cells[2 * col];
-                const uint8_t attribute = cells[2 * col + 1];
-                keys[col] = is_blank(ch) ? blank_keys_[attribute] : (ch | pen_keys_[attribute]);
-            }
-            for (int col = std::max(from, inside); col < to; ++col)
-                keys[col] = blank_keys_[kBlankAttribute];
+            take_in_row(frame, row, 0);
         } else if (!same_shape) {
             mark_dirty(row, 0, columns_);
             for (int col = 0; col < columns_; ++col)
                 wanted_[i + size_t(col)] = cell_key(' ', pens_[kBlankAttribute]);
         }
     }
-    frame_columns_ = frame.columns;
-    frame_rows_ = frame.rows;
+}
+
+// Takes in a row of a frame of the kept frame's shape whose cells before `from` are as kept: the
+// cells from the first to the last that changed are copied for the next time, their keys built
+// and the terminal's row marked as possibly differing there.
+void TerminalRenderer::take_in_row(const DisplayFrame& frame, int row, int from) {
+    const int columns = std::min(frame.columns, columns_);
+    const size_t row_bytes = 2 * size_t(frame.columns);
+    const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
+    uint8_t* const kept = frame_cells_.data() + size_t(row) * row_bytes;
+    const size_t skip = 2 * size_t(from);
+    if (std::memcmp(cells + skip, kept + skip, row_bytes - skip) == 0) return;
+    const int first = from + first_difference(cells + skip, kept + skip, frame.columns - from);
+    const int last = from + end_of_difference(cells + skip, kept + skip, frame.columns - from);
+    // A cell typed into a line: the cells after it are those before, one further right, and so
+    // are their keys; only the new cell's is built.
+    const bool inserted =
+        last - first > 2 && last <= columns &&
+        std::memcmp(cells + 2 * (first + 1), kept + 2 * first, 2 * size_t(last - first - 1)) == 0;
+    std::memcpy(kept + 2 * first, cells + 2 * first, 2 * size_t(last - first));
+    int to = std::min(last, columns);
+    if (first >= to) return; // changed beyond the terminal's width only
+    if (inserted) {
+        uint32_t* const keys = wanted_.data() + size_t(row) * size_t(columns_);
+        const size_t moved = size_t(last - first - 1);
+        std::memmove(keys + first + 1, keys + first, moved * sizeof *keys);
+        to = first + 1;
+        mark_dirty(row, first, last);
+    }
+    mark_dirty(row, first, to);
+    build_keys(row, cells, first, to, columns);
+}
+
+// The keys of the row's cells from..to-1 as wanted, from the frame's cells of the row (blanks from
+// `inside` on, beyond the frame's width).
+void TerminalRenderer::build_keys(int row, const uint8_t* __restrict cells, int from, int to,
+                                  int inside) {
+    uint32_t* __restrict const keys = wanted_.data() + size_t(row) * size_t(columns_);
+    inside = std::min(to, inside);
+    // Most rows are in one attribute (text, the status line): loops the compiler makes vector
+    // operations of, over the cells as 16-bit words (the character in the low byte), with the
+    // attribute's keys at hand.
+    if constexpr (std::endian::native == std::endian::little) {
+        using Cell = uint16_t __attribute__((may_alias));
+        const Cell* __restrict words = reinterpret_cast<const Cell*>(cells);
+        const unsigned attribute_bits = from < inside ? words[from] & 0xFF00u : 0;
+        unsigned other_attributes = 0;
+        for (int col = from; col < inside; ++col)
+            other_attributes |= (words[col] & 0xFF00u) ^ attribute_bits;
+        if (other_attributes == 0 && from < inside) {
+            const uint32_t pen_key = pen_keys_[attribute_bits >> 8];
+            const uint32_t blank_key = blank_keys_[attribute_bits >> 8];
+            for (int col = from; col < inside; ++col) {
+                const uint32_t ch = words[col] & 0xFFu;
+                keys[col] = ch == 0x00 || ch == 0x20 ? blank_key : (ch | pen_key);
+            }
+            from = inside;
+        }
+    }
+    for (int col = from; col < inside; ++col) {
+        const uint8_t ch = cells[2 * col];
+        const uint8_t attribute = cells[2 * col + 1];
+        keys[col] = is_blank(ch) ? blank_keys_[attribute] : (ch | pen_keys_[attribute]);
+    }
+    for (int col = std::max(from, inside); col < to; ++col)
+        keys[col] = blank_keys_[kBlankAttribute];
 }
 
 // Whether detect_shift can find a shift: it needs two rows to be drawn (changed and not just
@@ -448,34 +509,42 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
 // cheap when few rows changed, as after most keys.
 bool TerminalRenderer::shift_possible() const {
     const size_t width = size_t(columns_);
-    auto row_of = [&](const std::vector<uint32_t>& cells, int row) {
-        return cells.begin() + std::ptrdiff_t(size_t(row) * width);
-    };
-    // Two votes at one distance come from two rows: with fewer marked dirty there is no shift.
-    int dirty_rows = 0;
-    for (int row = 0; row < rows_ && dirty_rows < 2; ++row) dirty_rows += row_dirty(row) ? 1 : 0;
+    // The rows that may vote are those marked dirty: two votes at one distance come from two
+    // of them.
+    int dirty_rows = 0, last_dirty = -1;
+    for (int row = 0; row < rows_; ++row)
+        if (row_dirty(row)) {
+            ++dirty_rows;
+            last_dirty = row;
+        }
     if (dirty_rows < 2) return false;
     std::vector<int>& votes = shift_votes_; // by distance + rows_
     votes.assign(2 * size_t(rows_), 0);
+    bool any_vote = false;
     for (int row = 0; row < rows_; ++row) {
+        // Only rows to be drawn that are not just blank vote.
         if (!row_changed(row)) continue;
-        const auto wanted = row_of(wanted_, row);
-        const auto wanted_end = wanted + std::ptrdiff_t(width);
+        const uint32_t* wanted = wanted_.data() + size_t(row) * width;
         const bool blank =
             key_char(*wanted) == ' ' &&
-            std::all_of(wanted, wanted_end, [&](uint32_t k) { return k == *wanted; });
+            std::all_of(wanted, wanted + width, [&](uint32_t key) { return key == *wanted; });
         if (blank) continue;
+        // With no vote yet, the last row that may vote cannot make two at one distance.
+        if (!any_vote && row == last_dirty) return false;
+        const uint32_t* wanted_end = wanted + width;
         // The first and last cells where the row differs from what is shown there tell most
         // other rows apart before the whole rows are compared.
         const size_t probe = size_t(dirty_[size_t(row)].from);
         const size_t last = size_t(dirty_[size_t(row)].to) - 1;
-        const uint32_t at_probe = wanted[std::ptrdiff_t(probe)];
-        const uint32_t at_last = wanted[std::ptrdiff_t(last)];
+        const uint32_t at_probe = wanted[probe];
+        const uint32_t at_last = wanted[last];
         const uint32_t* shown = shown_.data();
         for (int source = 0; source < rows_; ++source, shown += width)
             if (source != row && shown[probe] == at_probe && shown[last] == at_last &&
-                std::equal(wanted, wanted_end, shown) && ++votes[size_t(source - row + rows_)] >= 2)
-                return true;
+                std::equal(wanted, wanted_end, shown)) {
+                if (++votes[size_t(source - row + rows_)] >= 2) return true;
+                any_vote = true;
+            }
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/posix/terminal_caps.h"
 
 namespace jex {
@@ -25,6 +26,9 @@ struct DisplayFrame {
     int cursor_row, cursor_col;
     bool cursor_visible;
     CursorShape cursor_shape;
+    // The parts of `cells` stored into since the last render (or take_in); only they can differ
+    // from the frame as last taken in. Null: any cell may have changed.
+    const VideoWrites* written = nullptr;
 };
 
 class TerminalRenderer {
@@ -47,6 +51,9 @@ class TerminalRenderer {
     // `attribute`: a hint that the next render may show by scrolling the terminal. (Rows that
     // moved without a hint are found as well, at some cost.)
     void note_scroll(int top, int bottom, bool up, uint8_t attribute);
+    // Takes in what changed in `frame` without sending anything yet, as the next render would
+    // (before the frame's cells are scrolled, with the marks that go with them unscrolled).
+    void take_in(const DisplayFrame& frame);
     // Brings the terminal up to date with `frame`, in one write.
     void render(const DisplayFrame& frame);
 
@@ -72,6 +79,8 @@ class TerminalRenderer {
     uint16_t erase_pen(uint16_t wanted) const;
     uint16_t default_pen() const;
     void build_wanted(const DisplayFrame& frame);
+    void take_in_row(const DisplayFrame& frame, int row, int from);
+    void build_keys(int row, const uint8_t* __restrict cells, int from, int to, int inside);
     bool shift_possible() const;
     void repaint_all();
     void scroll_kept_frame(int top, int bottom, bool up, uint8_t attribute);

@@ -161,6 +161,7 @@ void ScreenOracle::draw_reference() {
             video_[2 * i + 1] = ed.cfg.normal_attribute;
         }
         ed.display.video = video_.data();
+        ed.display.video_writes = &video_marks_;
     }
     ed.display.output_suppressed = false;
     redraw_status_line(ed);

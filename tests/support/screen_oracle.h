@@ -73,6 +73,7 @@ class ScreenOracle {
     Editor& ed_;
     TestPlatform& platform_;
     std::vector<uint8_t> video_; // the IBM display's fresh video memory
+    VideoWrites video_marks_;    // its marks, which nothing reads
     std::unique_ptr<Emulator> live_;
     std::unique_ptr<Emulator> fresh_;
     size_t terminal_read_ = 0; // the terminal bytes the live emulator has read

@@ -23,6 +23,7 @@ TestPlatform::TestPlatform(uint8_t columns, uint8_t rows)
         video[i] = ' ';
         video[i + 1] = 0x07;
     }
+    video_shown = video;
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) previous_directory_ = cwd;
     files_.calls = calls_with_faults(faults);
@@ -127,8 +128,24 @@ uint8_t TestPlatform::console_read() {
     return byte;
 }
 
+void TestPlatform::show_video() {
+    constexpr size_t piece = VideoWrites::kBytes;
+    for (size_t at = 0; at < kVideoMemorySize; at += piece) {
+        if (video_marks.marked(at) || std::memcmp(&video[at], &video_shown[at], piece) == 0)
+            continue;
+        size_t byte = at;
+        while (video[byte] == video_shown[byte]) ++byte;
+        if (unmarked_video_writes++ == 0)
+            ADD_FAILURE() << "video memory byte " << byte << " changed to " << int(video[byte])
+                          << " without being marked as written";
+    }
+    std::memcpy(video_shown.data(), video.data(), kVideoMemorySize);
+    video_marks.clear();
+}
+
 bool TestPlatform::wait_for_input(int timeout_ms) {
     ++flushes;
+    show_video();
     if (on_wait) on_wait(timeout_ms);
     if (!script.empty() && script.front() == kRest) {
         if (timeout_ms >= 0 && rests_outlast_timeouts) return false;
@@ -180,6 +197,15 @@ void TestPlatform::scroll_row(int to, int from, uint8_t left, uint8_t right, uin
 
 void TestPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                              uint8_t attribute) {
+    // The adapter's own stores need no marks: the stores before it are checked (as the display
+    // takes them in before it scrolls), then the scrolled memory counts as shown.
+    show_video();
+    scroll_rows_up(top, left, bottom, right, attribute);
+    video_shown = video;
+}
+
+void TestPlatform::scroll_rows_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                                  uint8_t attribute) {
     const int cols = mode.columns;
     if (left <= right && right < cols) {
         for (int r = top; r <= bottom; ++r)
@@ -202,6 +228,13 @@ void TestPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t 
 
 void TestPlatform::scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                                uint8_t attribute) {
+    show_video();
+    scroll_rows_down(top, left, bottom, right, attribute);
+    video_shown = video;
+}
+
+void TestPlatform::scroll_rows_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                                    uint8_t attribute) {
     const int cols = mode.columns;
     if (left <= right && right < cols) {
         for (int r = bottom; r >= top; --r)

@@ -75,6 +75,12 @@ class TestPlatform : public PosixFileServices {
 
     std::vector<uint8_t> terminal; // every byte sent to the console
     std::vector<uint8_t> video;    // kVideoMemorySize bytes
+    // The stores into `video` marked since it was last shown (flush_display, wait_for_input).
+    // Showing it checks the marks as the adapter relies on them: a byte that changed since the
+    // last show outside every mark fails the test (the adapter would never show it).
+    VideoWrites video_marks;
+    std::vector<uint8_t> video_shown; // `video` as last shown, moved by the adapter's scrolls
+    int unmarked_video_writes = 0;    // shows that found changed bytes outside the marks
     VideoMode mode{3, 80, 25};
     uint8_t terminal_rows = 25;
     uint8_t cursor_row = 0, cursor_col = 0;
@@ -128,6 +134,7 @@ class TestPlatform : public PosixFileServices {
     void console_write(const uint8_t* bytes, size_t count) override;
     VideoMode get_video_mode() override { return mode; }
     uint8_t* video_memory() override { return video.data(); }
+    VideoWrites* video_writes() override { return &video_marks; }
     void set_cursor_position(uint8_t row, uint8_t col) override;
     void scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                    uint8_t attribute) override;
@@ -140,7 +147,12 @@ class TestPlatform : public PosixFileServices {
     }
     void set_cursor_type(uint8_t start_line, uint8_t end_line) override;
     bool load_8x8_font() override;
-    void flush_display() override { ++flushes; }
+    void flush_display() override {
+        ++flushes;
+        show_video();
+    }
+    // Checks the marks against what changed since the last show, then takes `video` as shown.
+    void show_video();
     void enter_editor_mode(bool) override {
         editor_mode = true;
         ++editor_mode_entries;
@@ -186,6 +198,10 @@ class TestPlatform : public PosixFileServices {
 
   private:
     void scroll_row(int to, int from, uint8_t left, uint8_t right, uint8_t attribute);
+    void scroll_rows_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                        uint8_t attribute);
+    void scroll_rows_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+                          uint8_t attribute);
     void check_buffers() const;
 
     std::string previous_directory_;

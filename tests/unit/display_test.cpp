@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/editor_harness.h"
 
@@ -26,6 +27,35 @@ class Display : public ::testing::Test {
     }
     const uint8_t* text(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
 };
+
+// The adapter shows only the stores marked as written: every primitive marks what it stores,
+// in the middle of the video memory and where its offsets wrap at the segment's end. (The test
+// platform checks the marks at every show; here each store is shown by itself.)
+TEST_F(Display, EveryStoreIsMarkedForTheAdapter) {
+    const uint8_t line[] = {'A', 0x80, 3, 0xC2, kCR, 0};
+    const std::vector<void (*)(Editor&)> stores = {
+        [](Editor& e) { put_char(e, 'x'); },
+        [](Editor& e) { put_cells(e, reinterpret_cast<const uint8_t*>("cells"), 5); },
+        [](Editor& e) { put_blanks(e, 7); },
+        [](Editor& e) { clear_to_eol(e, room(e)); },
+        [](Editor& e) { put_text(e, reinterpret_cast<const uint8_t*>("\x80\x05text\r")); },
+        [](Editor& e) { clear_screen(e); },
+    };
+    for (const uint16_t at : {uint16_t(0), uint16_t(162), uint16_t(0xFFFA)}) {
+        for (size_t k = 0; k < stores.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "store " << k << " at " << at);
+            run.platform.show_video();
+            std::fill(run.platform.video.begin(), run.platform.video.end(), uint8_t(k));
+            run.platform.video_shown = run.platform.video; // as if shown: only the store differs
+            ed.display.current_attribute = uint8_t(0x70 + k);
+            ed.display.output_offset = at;
+            stores[k](ed);
+            put_text(ed, line);
+            run.platform.show_video();
+            EXPECT_EQ(run.platform.unmarked_video_writes, 0);
+        }
+    }
+}
 
 TEST_F(Display, DisplayTextOnTheTerminalEndsItsLineByAutowrapOrCrLf) {
     const uint8_t line[] = {'A', 'B', 0x80, 3, 'C', kCR, 0};

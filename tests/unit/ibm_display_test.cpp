@@ -157,10 +157,12 @@ class DisplayTest : public ::testing::Test {
     uint8_t* cell(int row, int col) {
         return display_->video_memory() + 2 * (size_t(row) * size_t(columns_) + size_t(col));
     }
+    // Stores cells as the editor does: marked as written.
     void put(int row, int col, std::string_view text, uint8_t attribute) {
         for (size_t i = 0; i < text.size(); ++i) {
             cell(row, col + int(i))[0] = uint8_t(text[i]);
             cell(row, col + int(i))[1] = attribute;
+            display_->video_writes()->mark_cell(uint16_t(cell(row, col + int(i)) - cell(0, 0)));
         }
     }
     void fill_row(int row, uint8_t ch, uint8_t attribute) {
@@ -385,15 +387,17 @@ TEST_P(EveryTerminal, ScrollIsSentAsARegionScroll) {
     }
 }
 
-// Several scrolls of one window before a render, with rows changed between them and after
-// them, as the editor makes them: the rows the scrolls moved are not compared again whole, so
-// what changed in them must still be found.
+// Several scrolls of one window before a render, with rows changed before, between and after
+// them, as the editor makes them: the rows the scrolls moved are not compared again whole, and
+// only the stores marked as written are looked at, so what changed in them must still be found.
+// The adapter's own stores need no marks: a scroll of part of the rows, a mode set.
 TEST_P(EveryTerminal, ScrollsWithRowsChangedBetweenThemKeepTheTerminalInStep) {
     auto text = [](int n) {
         return "line " + std::to_string(n) + std::string(40, char('a' + n % 26));
     };
     struct Step {
-        char what; // 'u' scroll up, 'd' scroll down, 'w' write at `row`
+        char what; // 'u' scroll up, 'd' scroll down, 'w' write at `row`, 'p' scroll part of
+                   // the rows up, 'm' set the mode (clearing the video memory)
         int row;
     };
     const std::vector<std::vector<Step>> cases = {
@@ -403,6 +407,10 @@ TEST_P(EveryTerminal, ScrollsWithRowsChangedBetweenThemKeepTheTerminalInStep) {
         {{'d', 0}, {'w', 1}, {'w', 12}},            // down, then a row in the middle
         {{'u', 0}, {'d', 0}, {'w', 5}},             // up and back down
         {{'u', 0}, {'u', 0}, {'d', 0}, {'w', 22}},  // up twice, down once
+        {{'w', 5}, {'u', 0}},                       // a row changed before the scroll
+        {{'w', 1}, {'w', 23}, {'d', 0}, {'w', 3}},  // rows at both ends, then down
+        {{'w', 7}, {'p', 0}, {'w', 4}},             // part of the rows
+        {{'w', 7}, {'m', 0}, {'w', 2}},             // a mode set clears everything
     };
     int serial = 100;
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -413,6 +421,8 @@ TEST_P(EveryTerminal, ScrollsWithRowsChangedBetweenThemKeepTheTerminalInStep) {
             if (step.what == 'u') display_->scroll_up(1, 0, 23, 79, 0x07);
             if (step.what == 'd') display_->scroll_down(1, 0, 23, 79, 0x07);
             if (step.what == 'w') put(step.row, 0, text(serial++), 0x07);
+            if (step.what == 'p') display_->scroll_up(3, 10, 10, 40, 0x1E);
+            if (step.what == 'm') display_->set_video_mode(3);
         }
         flush();
         EXPECT_EQ(mismatch(), "") << "case " << k;
