@@ -138,10 +138,8 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
         for (int row = r1; row > r0; --row) std::memmove(cell(row), cell(row - 1), width);
     }
     uint8_t* blank = cell(up ? r1 : r0);
-    for (size_t i = 0; i < width; i += 2) {
-        blank[i] = kBlank;
-        blank[i + 1] = attribute;
-    }
+    const uint8_t blank_cell[2] = {kBlank, attribute};
+    for (size_t i = 0; i < width; i += 2) std::memcpy(blank + i, blank_cell, 2);
     if (whole_rows) renderer_.note_scroll(r0, r1, up, attribute);
 }
 

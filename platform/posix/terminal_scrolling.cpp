@@ -99,10 +99,8 @@ void TerminalRenderer::scroll_kept_frame(int top, int bottom, bool up, uint8_t a
     const size_t frame_width = 2 * size_t(frame_columns_);
     shift(frame_cells_, frame_width, [&](int row) {
         uint8_t* cells = frame_cells_.data() + size_t(row) * frame_width;
-        for (size_t i = 0; i < frame_width; i += 2) {
-            cells[i] = ' ';
-            cells[i + 1] = attribute;
-        }
+        const uint8_t blank[2] = {' ', attribute};
+        for (size_t i = 0; i < frame_width; i += 2) std::memcpy(cells + i, blank, 2);
     });
     // As build_wanted takes the blank line in: the frame's cells, and blanks beyond them.
     const size_t width = size_t(columns_);
