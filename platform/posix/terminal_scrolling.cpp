@@ -135,27 +135,31 @@ int TerminalRenderer::apply_scrolls() {
         const bool noted = scrolled_dirty_valid_ && scrolls_.size() == 1 &&
                            scroll.top == scrolled_top_ && scroll.bottom == scrolled_bottom_ &&
                            scroll.count == scrolled_count_;
+        // The rows the scroll moves (from `shift` rows further on), then the lines that come in.
+        const bool up = scroll.count > 0;
+        const int shift = up ? n : -n;
+        const int first_moved = up ? scroll.top : scroll.top + n;
+        const int last_moved = up ? scroll.bottom - n : scroll.bottom;
         long right_after = 0;
-        for (int row = scroll.top; row <= scroll.bottom; ++row) {
-            const int source = scroll.count > 0 ? row + n : row - n;
-            const bool moved = source >= scroll.top && source <= scroll.bottom;
-            const uint32_t* wanted = wanted_.data() + size_t(row) * width;
-            if (moved) {
-                const uint32_t* after = shown_.data() + size_t(source) * width;
-                const DirtySpan span =
-                    noted ? scrolled_dirty_[size_t(row)] : DirtySpan{0, int16_t(width)};
-                if (span.from >= span.to)
-                    right_after += long(width);
-                else if (std::equal(wanted + span.from, wanted + span.to, after + span.from))
-                    right_after += long(width);
-                else
-                    right_after +=
-                        long(width) - (span.to - span.from) +
-                        equal_cells(after + span.from, wanted + span.from, span.to - span.from);
-            } else {
-                right_after += cells_equal_to(fill, wanted, int(width));
+        for (int row = first_moved; row <= last_moved; ++row) {
+            const DirtySpan span =
+                noted ? scrolled_dirty_[size_t(row)] : DirtySpan{0, int16_t(width)};
+            if (span.from >= span.to) {
+                right_after += long(width);
+                continue;
             }
+            const uint32_t* wanted = wanted_.data() + size_t(row) * width;
+            const uint32_t* after = shown_.data() + size_t(row + shift) * width;
+            if (std::equal(wanted + span.from, wanted + span.to, after + span.from))
+                right_after += long(width);
+            else
+                right_after +=
+                    long(width) - (span.to - span.from) +
+                    equal_cells(after + span.from, wanted + span.from, span.to - span.from);
         }
+        const int first_in = up ? scroll.bottom - n + 1 : scroll.top;
+        for (int row = first_in; row < first_in + n; ++row)
+            right_after += cells_equal_to(fill, wanted_.data() + size_t(row) * width, int(width));
 
         // The cheaper of the two ways, if it costs less than what it saves. The first way's
         // bytes are kept aside while the second is tried.
