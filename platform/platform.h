@@ -41,7 +41,7 @@ struct VideoWrites {
         if (count == 0) return;
         const size_t first = from / kBytes, last = (from + count - 1) / kBytes;
         if (first / 64 == last / 64) { // most stores: within one word
-            words[first / 64] |= (~uint64_t(0) >> (63 - last % 64)) & (~uint64_t(0) << first % 64);
+            words[first / 64] |= ((uint64_t(2) << (last - first)) - 1) << first % 64;
             return;
         }
         for (size_t w = first / 64; w <= last / 64; ++w) {

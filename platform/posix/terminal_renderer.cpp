@@ -511,21 +511,16 @@ bool TerminalRenderer::shift_possible() const {
     const size_t width = size_t(columns_);
     // The rows that may vote are those marked dirty: two votes at one distance come from two
     // of them.
-    std::vector<int>& dirty = shift_voters_;
-    dirty.resize(size_t(rows_));
-    size_t dirty_rows = 0;
-    for (int row = 0; row < rows_; ++row) {
-        dirty[dirty_rows] = row;
-        dirty_rows += row_dirty(row) ? 1 : 0;
-    }
+    int dirty_rows = 0;
+    for (int row = 0; row < rows_ && dirty_rows < 2; ++row) dirty_rows += row_dirty(row) ? 1 : 0;
     if (dirty_rows < 2) return false;
-    const int last_dirty = dirty[dirty_rows - 1];
+    int last_dirty = rows_ - 1;
+    while (!row_dirty(last_dirty)) --last_dirty;
     std::vector<int>& votes = shift_votes_; // by distance + rows_
     votes.assign(2 * size_t(rows_), 0);
     bool any_vote = false;
-    for (size_t k = 0; k < dirty_rows; ++k) {
+    for (int row = 0; row <= last_dirty; ++row) {
         // Only rows to be drawn that are not just blank vote.
-        const int row = dirty[k];
         if (!row_changed(row)) continue;
         const uint32_t* wanted = wanted_.data() + size_t(row) * width;
         const bool blank =

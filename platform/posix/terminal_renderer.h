@@ -256,7 +256,7 @@ class TerminalRenderer {
         int first_col = -1, insert_at = -1, trailing = 0;
     };
     std::vector<RowUpdate> row_updates_;                  // update_dirty_rows' first way, by row
-    mutable std::vector<int> shift_votes_, shift_voters_; // shift_possible's
+    mutable std::vector<int> shift_votes_; // shift_possible's
     std::vector<uint32_t> shown_before_, shown_in_order_;
     std::vector<DirtySpan> dirty_before_;
     std::vector<uint8_t> redone_; // by row of update_dirty_rows: worked out again the second way
