@@ -26,6 +26,8 @@ namespace {
 constexpr std::string_view kDecRestoreCursor = "\0338"; // ESC 8
 // Moved runs of rows looked for in one render.
 constexpr int kShiftPasses = 3;
+// Rows marked dirty up to which shift_possible tries every row as shown for each.
+constexpr int kFewVoters = 4;
 
 // IBM colour order (bit 0 blue, bit 2 red) to ANSI order (bit 0 red, bit 2 blue).
 int ansi_colour(int c) {
@@ -511,13 +513,21 @@ bool TerminalRenderer::shift_possible() const {
     const size_t width = size_t(columns_);
     // The rows that may vote are those marked dirty: two votes at one distance come from two
     // of them.
-    int dirty_rows = 0;
-    for (int row = 0; row < rows_ && dirty_rows < 2; ++row) dirty_rows += row_dirty(row) ? 1 : 0;
+    shown_indexed_ = false;
+    int dirty_rows = 0, last_dirty = -1;
+    for (int row = 0; row < rows_; ++row)
+        if (row_dirty(row)) {
+            ++dirty_rows;
+            last_dirty = row;
+        }
     if (dirty_rows < 2) return false;
-    int last_dirty = rows_ - 1;
-    while (!row_dirty(last_dirty)) --last_dirty;
     std::vector<int>& votes = shift_votes_; // by distance + rows_
     votes.assign(2 * size_t(rows_), 0);
+    // Where many rows vote, the rows as shown are found through their signatures; where few
+    // do, by trying every row.
+    const bool indexed = dirty_rows > kFewVoters;
+    if (indexed) index_shown_rows();
+    shown_indexed_ = indexed;
     bool any_vote = false;
     for (int row = 0; row <= last_dirty; ++row) {
         // Only rows to be drawn that are not just blank vote.
@@ -536,13 +546,23 @@ bool TerminalRenderer::shift_possible() const {
         const size_t last = size_t(dirty_[size_t(row)].to) - 1;
         const uint32_t at_probe = wanted[probe];
         const uint32_t at_last = wanted[last];
-        const uint32_t* shown = shown_.data();
-        for (int source = 0; source < rows_; ++source, shown += width)
-            if (source != row && shown[probe] == at_probe && shown[last] == at_last &&
-                std::equal(wanted, wanted_end, shown)) {
-                if (++votes[size_t(source - row + rows_)] >= 2) return true;
-                any_vote = true;
-            }
+        auto vote = [&](int source) {
+            const uint32_t* shown = shown_.data() + size_t(source) * width;
+            if (source == row || shown[probe] != at_probe || shown[last] != at_last ||
+                !std::equal(wanted, wanted_end, shown))
+                return false;
+            any_vote = true;
+            return ++votes[size_t(source - row + rows_)] >= 2;
+        };
+        if (indexed) {
+            const uint64_t signature = row_signature(wanted);
+            for (int source = first_shown_like(signature); source >= 0;
+                 source = next_shown_like(source, signature))
+                if (vote(source)) return true;
+        } else {
+            for (int source = 0; source < rows_; ++source)
+                if (vote(source)) return true;
+        }
     }
     return false;
 }

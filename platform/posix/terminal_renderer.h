@@ -82,6 +82,14 @@ class TerminalRenderer {
     void take_in_row(const DisplayFrame& frame, int row, int from);
     void build_keys(int row, const uint8_t* __restrict cells, int from, int to, int inside);
     bool shift_possible() const;
+    // The rows as shown by a signature of a few of their cells (equal rows have equal
+    // signatures), made afresh for each search for moved rows: the rows as shown that may equal
+    // a row as wanted are those in the chain from signature_heads_ through signature_next_ with
+    // its signature.
+    uint64_t row_signature(const uint32_t* keys) const;
+    void index_shown_rows() const;
+    int first_shown_like(uint64_t signature) const;
+    int next_shown_like(int source, uint64_t signature) const;
     void repaint_all();
     void scroll_kept_frame(int top, int bottom, bool up, uint8_t attribute);
     int apply_scrolls(); // the number sent
@@ -255,8 +263,15 @@ class TerminalRenderer {
         int checkpoint_col = -1;
         int first_col = -1, insert_at = -1, trailing = 0;
     };
-    std::vector<RowUpdate> row_updates_;                  // update_dirty_rows' first way, by row
-    mutable std::vector<int> shift_votes_; // shift_possible's
+    std::vector<RowUpdate> row_updates_;       // update_dirty_rows' first way, by row
+    mutable std::vector<int> shift_votes_;     // shift_possible's
+    mutable std::vector<uint64_t> signatures_; // index_shown_rows': by row as shown
+    mutable std::vector<int> signature_heads_, signature_next_;
+    static constexpr int kSignatureColumns = 8;
+    mutable int signature_columns_[kSignatureColumns] = {}; // set by index_shown_rows
+    // The index was made by the shift_possible that detect_shift follows (shown_ has not changed
+    // since); detect_shift takes it and clears this.
+    mutable bool shown_indexed_ = false;
     std::vector<uint32_t> shown_before_, shown_in_order_;
     std::vector<DirtySpan> dirty_before_;
     std::vector<uint8_t> redone_; // by row of update_dirty_rows: worked out again the second way

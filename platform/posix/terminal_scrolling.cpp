@@ -36,6 +36,51 @@ constexpr int kMaxRows = 255;
 
 } // namespace
 
+// The cells at a few columns (signature_columns_) mixed: the first ones (indentation and the
+// first word tell most lines apart) and some further on.
+uint64_t TerminalRenderer::row_signature(const uint32_t* keys) const {
+    uint64_t signature = 0;
+    for (const int col : signature_columns_)
+        signature = (signature << 11 | signature >> 53) ^ keys[col];
+    signature *= 0x9E3779B97F4A7C15u; // spreads the cells over the bits that pick a chain
+    return signature ^ signature >> 32;
+}
+
+void TerminalRenderer::index_shown_rows() const {
+    const int last = columns_ - 1;
+    const int columns[kSignatureColumns] = {0, 2, 4, 7, 11, 16, columns_ / 2, last};
+    for (int k = 0; k < kSignatureColumns; ++k) signature_columns_[k] = std::min(columns[k], last);
+    size_t heads = 16;
+    while (heads < 2 * size_t(rows_)) heads *= 2;
+    signature_heads_.assign(heads, -1);
+    signatures_.resize(size_t(rows_));
+    signature_next_.resize(size_t(rows_));
+    const size_t width = size_t(columns_);
+    for (int row = rows_ - 1; row >= 0; --row) {
+        const uint64_t signature = row_signature(shown_.data() + size_t(row) * width);
+        int& head = signature_heads_[size_t(signature) & (heads - 1)];
+        signatures_[size_t(row)] = signature;
+        signature_next_[size_t(row)] = head;
+        head = row;
+    }
+}
+
+// The rows as shown (in row order) that may equal a row as wanted with `signature`: the first,
+// then the next after `source`; -1 after the last.
+int TerminalRenderer::first_shown_like(uint64_t signature) const {
+    int source = signature_heads_[size_t(signature) & (signature_heads_.size() - 1)];
+    while (source >= 0 && signatures_[size_t(source)] != signature)
+        source = signature_next_[size_t(source)];
+    return source;
+}
+
+int TerminalRenderer::next_shown_like(int source, uint64_t signature) const {
+    source = signature_next_[size_t(source)];
+    while (source >= 0 && signatures_[size_t(source)] != signature)
+        source = signature_next_[size_t(source)];
+    return source;
+}
+
 void TerminalRenderer::note_scroll(int top, int bottom, bool up, uint8_t attribute) {
     if (!started_ || top < 0 || bottom >= rows_ || top >= bottom) return;
     scroll_dirty_spans(top, bottom, up);
@@ -302,7 +347,10 @@ bool TerminalRenderer::detect_shift() {
         return wanted[probe] == shown[probe] && std::equal(wanted, wanted + width, shown);
     };
     auto same_row = [&](int row, int source) { return same_row_at(row, probe_of(row), source); };
-    std::vector<int> votes(2 * rows, 0); // by distance + rows_
+    std::vector<int>& votes = shift_votes_; // by distance + rows_
+    votes.assign(2 * rows, 0);
+    if (!shown_indexed_) index_shown_rows();
+    shown_indexed_ = false;
     for (int row = 0; row < rows_; ++row) {
         // Only rows to be drawn that are not just blank vote.
         const size_t base = size_t(row) * width;
@@ -312,10 +360,10 @@ bool TerminalRenderer::detect_shift() {
                                        [&](uint32_t key) { return key == wanted_[base]; });
         if (blank || !row_changed(row)) continue;
         const size_t probe = probe_of(row);
-        const uint32_t cell = wanted_[base + probe];
-        for (int source = 0; source < rows_; ++source)
-            if (source != row && shown_[size_t(source) * width + probe] == cell &&
-                same_row_at(row, probe, source))
+        const uint64_t signature = row_signature(wanted_.data() + base);
+        for (int source = first_shown_like(signature); source >= 0;
+             source = next_shown_like(source, signature))
+            if (source != row && same_row_at(row, probe, source))
                 ++votes[size_t(source - row + rows_)];
     }
     int distance = 0;
