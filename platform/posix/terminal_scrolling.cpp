@@ -118,10 +118,10 @@ void TerminalRenderer::scroll_dirty_spans(int top, int bottom, bool up) {
     const auto first = scrolled_dirty_.begin() + top;
     const auto last = scrolled_dirty_.begin() + bottom + 1;
     if (up) {
-        std::rotate(first, first + 1, last);
+        std::copy(first + 1, last, first);
         scrolled_dirty_[size_t(bottom)] = {0, int16_t(columns_)};
     } else {
-        std::rotate(first, last - 1, last);
+        std::copy_backward(first, last - 1, last);
         scrolled_dirty_[size_t(top)] = {0, int16_t(columns_)};
     }
 }
