@@ -483,19 +483,19 @@ void TerminalRenderer::build_keys(int row, const uint8_t* __restrict cells, int 
     if constexpr (std::endian::native == std::endian::little) {
         using Cell = uint16_t __attribute__((may_alias));
         const Cell* __restrict words = reinterpret_cast<const Cell*>(cells);
+        // The keys as if every cell had the first one's attribute; written again one by one
+        // below if one has another.
         const unsigned attribute_bits = from < inside ? words[from] & 0xFF00u : 0;
+        const uint32_t pen_key = pen_keys_[attribute_bits >> 8];
+        const uint32_t blank_key = blank_keys_[attribute_bits >> 8];
         unsigned other_attributes = 0;
-        for (int col = from; col < inside; ++col)
-            other_attributes |= (words[col] & 0xFF00u) ^ attribute_bits;
-        if (other_attributes == 0 && from < inside) {
-            const uint32_t pen_key = pen_keys_[attribute_bits >> 8];
-            const uint32_t blank_key = blank_keys_[attribute_bits >> 8];
-            for (int col = from; col < inside; ++col) {
-                const uint32_t ch = words[col] & 0xFFu;
-                keys[col] = ch == 0x00 || ch == 0x20 ? blank_key : (ch | pen_key);
-            }
-            from = inside;
+        for (int col = from; col < inside; ++col) {
+            const unsigned cell = words[col];
+            other_attributes |= (cell & 0xFF00u) ^ attribute_bits;
+            const uint32_t ch = cell & 0xFFu;
+            keys[col] = ch == 0x00 || ch == 0x20 ? blank_key : (ch | pen_key);
         }
+        if (other_attributes == 0) from = inside;
     }
     for (int col = from; col < inside; ++col) {
         const uint8_t ch = cells[2 * col];
