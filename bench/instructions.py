@@ -45,7 +45,9 @@ def workloads(k):
 # The first that matches counts; functions outside JEX's sources are the C and C++ libraries'.
 GROUPS = [
     ("renderer compare", r"^platform/posix/terminal_(renderer|scrolling)\.cpp:.*::"
-     r"(build_wanted|row_changed|shift_possible|update_rows|update_dirty_rows|detect_shift)\("),
+     r"(build_wanted|take_in_row|build_keys|row_changed|shift_possible|index_shown_rows|"
+     r"row_signature|first_shown_like|next_shown_like|update_rows|update_dirty_rows|"
+     r"detect_shift)\("),
     # On the terminal device the editor's bytes go out through the console.
     ("renderer output", r"^platform/posix/(terminal_renderer|terminal_output|terminal_scrolling|"
      r"terminal_caps|ibm_display|cp437)\.|"
