@@ -22,24 +22,10 @@ void store_cell(Editor& ed, uint8_t c, uint8_t attribute) {
     ed.display.video_writes->mark_cell(ed.display.output_offset);
 }
 
-// Stores the characters `s[0..n)` as cells of `attribute` from `to` on, four at a time where
-// the bytes of a word are in memory order: each character spread to every other byte and the
-// attribute put between.
-void store_cells(uint8_t* to, const uint8_t* s, int n, uint8_t attribute) {
-    int i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        const uint64_t attributes = attribute * uint64_t(0x0100010001000100);
-        for (; i + 4 <= n; i += 4) {
-            uint32_t four;
-            std::memcpy(&four, s + i, 4);
-            uint64_t cells = four;
-            cells = (cells | cells << 16) & 0x0000FFFF0000FFFF;
-            cells = (cells | cells << 8) & 0x00FF00FF00FF00FF;
-            cells |= attributes;
-            std::memcpy(to + 2 * i, &cells, 8);
-        }
-    }
-    for (; i < n; ++i) {
+// Stores the characters `s[0..n)` as cells of `attribute` from `to` on. The two never overlap
+// (the characters are a row's, put together apart), so the compiler stores many cells at once.
+void store_cells(uint8_t* __restrict to, const uint8_t* __restrict s, int n, uint8_t attribute) {
+    for (int i = 0; i < n; ++i) {
         to[2 * i] = s[i];
         to[2 * i + 1] = attribute;
     }
