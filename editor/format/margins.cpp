@@ -102,6 +102,9 @@ uint8_t control_count(const Editor& ed) {
 }
 
 bool past_right_margin(const Editor& ed) {
+    // Control characters only move the limit right: a column within the margin is within it
+    // whatever the line holds, and the line need not be read.
+    if (ed.active.cursor_col <= right_margin_limit(ed, 0)) return false;
     return past_right_margin_with(ed, control_count(ed));
 }
 
