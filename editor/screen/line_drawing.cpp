@@ -256,12 +256,28 @@ struct LineDrawn {
     bool text_ended; // no line follows
 };
 
-// Passes over the rest of a line without drawing it.
+// Passes over the rest of a line without drawing it: its CR is looked for before the free area
+// and after it, up to the text's upper boundary byte, which is a CR too.
 LineDrawn pass_over_line(const Editor& ed, ExpandedReader& reader) {
-    for (;;) {
-        const TextChar t = read_char(ed, reader);
-        if (t.line_end) return {reader.position, t.text_end};
+    if (reader.pending) { // the blank of a packed byte, never a line end
+        read_char(ed, reader);
     }
+    const FileState& f = ed.active;
+    const uint8_t* t = f.text();
+    unsigned at = reader.position;
+    if (at <= f.before_end) {
+        if (const void* cr = std::memchr(t + at, kCR, f.before_end + 1u - at)) {
+            reader.position = uint16_t(static_cast<const uint8_t*>(cr) - t + 1);
+            return {reader.position, false};
+        }
+        at = f.after_start;
+    } else if (at == f.before_end + 1u) {
+        at = f.after_start;
+    }
+    const auto* cr = static_cast<const uint8_t*>(std::memchr(t + at, kCR, f.text_end + 2u - at));
+    const unsigned found = unsigned(cr - t);
+    reader.position = uint16_t(found + 1);
+    return {reader.position, found == f.text_end + 1u};
 }
 
 // Draws the line that starts at `start` on the row already addressed (or whose address `out`
