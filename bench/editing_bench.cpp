@@ -77,11 +77,13 @@ std::string paragraphs(size_t length, int count) {
 }
 
 struct StartedEditor {
-    // The tests' check of the text buffer at every key poll reads the whole text: it is not
-    // the editor's cost, so the benchmarks run without it.
+    // The tests' check of the text buffer at every key poll reads the whole text, and their
+    // check of the video memory's marks at every flush compares all 64 KB: neither is the
+    // editor's cost, so the benchmarks run without them.
     StartedEditor() {
         run.start();
         run.platform.checked_editor = nullptr;
+        run.platform.video_marks_checked = false;
     }
     test::EditorRun run;
     Editor& ed() { return run.ed(); }

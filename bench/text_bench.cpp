@@ -43,10 +43,12 @@ std::string prose(size_t length, const char* blank = " ") {
 
 // An editor after start-up on the test platform, on an empty text.
 struct StartedEditor {
-    // Without the tests' check of the text buffer at every key poll (it reads the whole text).
+    // Without the tests' checks of the text buffer at every key poll (it reads the whole text)
+    // and of the video memory's marks at every flush (it compares all 64 KB).
     StartedEditor() {
         run.start();
         run.platform.checked_editor = nullptr;
+        run.platform.video_marks_checked = false;
     }
     test::EditorRun run;
     Editor& ed() { return run.ed(); }

@@ -129,6 +129,10 @@ uint8_t TestPlatform::console_read() {
 }
 
 void TestPlatform::show_video() {
+    if (!video_marks_checked) {
+        video_marks.clear();
+        return;
+    }
     constexpr size_t piece = VideoWrites::kBytes;
     for (size_t at = 0; at < kVideoMemorySize; at += piece) {
         if (video_marks.marked(at) || std::memcmp(&video[at], &video_shown[at], piece) == 0)
@@ -201,7 +205,7 @@ void TestPlatform::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t 
     // takes them in before it scrolls), then the scrolled memory counts as shown.
     show_video();
     scroll_rows_up(top, left, bottom, right, attribute);
-    video_shown = video;
+    if (video_marks_checked) video_shown = video;
 }
 
 void TestPlatform::scroll_rows_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
@@ -230,7 +234,7 @@ void TestPlatform::scroll_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_
                                uint8_t attribute) {
     show_video();
     scroll_rows_down(top, left, bottom, right, attribute);
-    video_shown = video;
+    if (video_marks_checked) video_shown = video;
 }
 
 void TestPlatform::scroll_rows_down(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,

@@ -81,6 +81,7 @@ class TestPlatform : public PosixFileServices {
     VideoWrites video_marks;
     std::vector<uint8_t> video_shown; // `video` as last shown, moved by the adapter's scrolls
     int unmarked_video_writes = 0;    // shows that found changed bytes outside the marks
+    bool video_marks_checked = true;  // off: the marks are only cleared (for benchmarks)
     VideoMode mode{3, 80, 25};
     uint8_t terminal_rows = 25;
     uint8_t cursor_row = 0, cursor_col = 0;
