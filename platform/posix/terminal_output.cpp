@@ -1,5 +1,6 @@
 // The renderer's cursor moves and attribute changes: the shortest sequences that get the
 // terminal's cursor and pen where the next cell needs them.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -152,6 +153,12 @@ void TerminalRenderer::append_address(int row, int col) {
             text[n++] = char('0' + value);
             continue;
         }
+        if (value < 100) { // the other columns of most terminals
+            text[n] = char('0' + value / 10);
+            text[n + 1] = char('0' + value % 10);
+            n += 2;
+            continue;
+        }
         const size_t end = n + size_t(digits(value));
         for (size_t i = end; i > n; value /= 10) text[--i] = char('0' + value % 10);
         n = end;
@@ -161,8 +168,8 @@ void TerminalRenderer::append_address(int row, int col) {
 
 // Moves the terminal's cursor by the shortest of: addressing it, relative moves (after a CR or
 // not), column and row addressing, or writing over unchanged cells with the pen in force. The
-// ways are costed by their lengths first; only the shortest is written out. Of ways that cost
-// the same, the first in that order is taken.
+// ways are costed by their lengths first, from the kept lengths (move_cost); only the shortest
+// is worked out and written. Of ways that cost the same, the first in that order is taken.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
     // One or two cells forward over cells the terminal shows right already (the blank between
@@ -193,20 +200,19 @@ void TerminalRenderer::move_to(int row, int col) {
             return;
         }
     }
+    const size_t address = address_length(row, col);
+    size_t best = address;
     enum class Way : uint8_t { absolute, relative, after_cr } way = Way::absolute;
-    size_t best = address_length(row, col);
-    AxisMove down, across, down_after_cr, across_after_cr;
+    size_t relative_vertical = 0, cr_vertical = 0;
     // A way whose vertical part alone costs as much as the best so far cannot be shorter: its
     // horizontal part is not costed.
     if (cur_row_ >= 0) {
-        bool down_costed = false;
         if (cur_col_ < columns_) {
-            down = vertical_move(cur_row_, row, false);
-            down_costed = true;
-            if (down.found() && down.cost < best) {
-                across = horizontal_move(row, cur_col_, col, best - down.cost);
-                if (across.found() && down.cost + across.cost < best) {
-                    best = down.cost + across.cost;
+            relative_vertical = vertical_cost(cur_row_, row, false);
+            if (relative_vertical < best) {
+                const size_t across = horizontal_cost(row, cur_col_, col, best - relative_vertical);
+                if (relative_vertical + across < best) {
+                    best = relative_vertical + across;
                     way = Way::relative;
                 }
             }
@@ -214,28 +220,84 @@ void TerminalRenderer::move_to(int row, int col) {
         // After a CR the vertical ways are the same, but for a line feed that also returns the
         // carriage, which only a move down by it can be.
         const bool same_after_cr = row <= cur_row_ || !down1_feeds_line_ || caps_.down1.empty();
-        down_after_cr = down_costed && same_after_cr ? down : vertical_move(cur_row_, row, true);
-        const size_t vertical = caps_.carriage_return.size() + down_after_cr.cost;
-        if (down_after_cr.found() && vertical < best) {
-            across_after_cr = horizontal_move(row, 0, col, best - vertical);
-            if (across_after_cr.found() && vertical + across_after_cr.cost < best)
-                way = Way::after_cr;
+        cr_vertical = same_after_cr && cur_col_ < columns_ ? relative_vertical
+                                                           : vertical_cost(cur_row_, row, true);
+        const size_t vertical = caps_.carriage_return.size() + cr_vertical;
+        if (cr_vertical < kNoMove && vertical < best) {
+            const size_t across = horizontal_cost(row, 0, col, best - vertical);
+            if (vertical + across < best) way = Way::after_cr;
         }
     }
     switch (way) {
     case Way::absolute: append_address(row, col); break;
-    case Way::relative:
+    case Way::relative: {
+        // The moves costed above, worked out again with what they were costed with.
+        const AxisMove down = vertical_move(cur_row_, row, false);
+        const AxisMove across = horizontal_move(row, cur_col_, col, address - down.cost);
         append_move(down, row, cur_col_, col);
         append_move(across, row, cur_col_, col);
         break;
-    case Way::after_cr:
+    }
+    case Way::after_cr: {
+        const AxisMove down = vertical_move(cur_row_, row, true);
+        const AxisMove across =
+            horizontal_move(row, 0, col, best - caps_.carriage_return.size() - down.cost);
         out_ += caps_.carriage_return;
-        append_move(down_after_cr, row, 0, col);
-        append_move(across_after_cr, row, 0, col);
+        append_move(down, row, 0, col);
+        append_move(across, row, 0, col);
         break;
+    }
     }
     cur_row_ = row;
     cur_col_ = col;
+}
+
+// The length of the shorter relative move along `direction` by `n` (counted_move), or kNoMove.
+inline size_t TerminalRenderer::relative_cost(Relative direction, const std::string* one,
+                                              const std::string& many, MoveCap which, int n) const {
+    const size_t at = size_t(direction) * kMoveParams + size_t(n);
+    if (n >= kMoveParams || relative_moves_[at].kind == RelativeMove::unknown) {
+        const AxisMove move = counted_move(direction, one, many, which, n);
+        return move.found() ? move.cost : kNoMove;
+    }
+    const RelativeMove known = relative_moves_[at];
+    return known.kind == RelativeMove::none ? kNoMove : known.cost;
+}
+
+// The length of `cap` (row or column addressing) expanded with `to`, or kNoMove where it is
+// empty or expands to nothing.
+inline size_t TerminalRenderer::address_cost(MoveCap which, const std::string& cap, int to) const {
+    if (cap.empty()) return kNoMove;
+    const size_t length = move_length(which, cap, to);
+    return length != 0 ? length : kNoMove;
+}
+
+// vertical_move's length (kNoMove: no way), worked out as it would be.
+inline size_t TerminalRenderer::vertical_cost(int from, int to, bool after_cr) const {
+    if (from == to) return 0;
+    const int n = std::abs(to - from);
+    size_t best;
+    if (to < from)
+        best = relative_cost(relative_up, &caps_.up1, caps_.up, move_up, n);
+    else if (after_cr || !down1_feeds_line_)
+        best = relative_cost(relative_down, &caps_.down1, caps_.down, move_down, n);
+    else
+        best = relative_cost(relative_down_no_feed, nullptr, caps_.down, move_down, n);
+    return std::min(best, address_cost(move_row, caps_.row_address, to));
+}
+
+// horizontal_move's length (kNoMove: no way), worked out as it would be.
+inline size_t TerminalRenderer::horizontal_cost(int row, int from, int to, size_t below) const {
+    if (from == to) return 0;
+    const bool right = to > from;
+    const int n = right ? to - from : from - to;
+    size_t best = right ? relative_cost(relative_right, &caps_.right1, caps_.right, move_right, n)
+                        : relative_cost(relative_left, &caps_.left1, caps_.left, move_left, n);
+    if (right && n <= kWriteThroughMax && size_t(n) < std::min(below, best)) {
+        const AxisMove through = write_through(row, from, to);
+        if (through.found()) best = std::min(best, through.cost);
+    }
+    return std::min(best, address_cost(move_column, caps_.column_address, to));
 }
 
 // The shorter of `one` written `n` times and `many` expanded with `n` (which counts only if it

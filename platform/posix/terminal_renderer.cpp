@@ -236,27 +236,28 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
         for (const int row : rows) update_row(row);
         return;
     }
-    // The rows' cells as shown (and their dirty spans) before the first way, to try the second
-    // from the same start; and those the first way left in a row that the second works out
-    // again, to go back to them if the first is shorter.
+    // The cells of each row's dirty span as shown before the first way (outside it the row is
+    // shown as wanted), and the span: what the second way starts from where it works a row out
+    // again. The rows the first way left, where the second way worked them out again, to go
+    // back to them if the first is shorter.
     const size_t width = size_t(columns_);
     const size_t row_bytes = width * sizeof(uint32_t);
     auto shown_row = [&](size_t k) { return shown_.data() + size_t(rows[k]) * width; };
     shown_before_.resize(rows.size() * width);
-    shown_in_order_.resize(rows.size() * width);
-    for (size_t k = 0; k < rows.size(); ++k)
-        std::memcpy(shown_before_.data() + k * width, shown_row(k), row_bytes);
+    uint32_t* saved = shown_before_.data();
     redone_.assign(rows.size(), 0);
 
     const OutputMark start = mark();
-    dirty_before_.clear();
-    for (const int row : rows) dirty_before_.push_back(dirty_[size_t(row)]);
     std::vector<RowUpdate>& updates = row_updates_;
     updates.assign(rows.size(), RowUpdate{});
     for (size_t k = 0; k < rows.size(); ++k) {
-        updates[k].entry = mark();
-        update_row(rows[k], &updates[k]);
-        updates[k].exit = mark();
+        RowUpdate& update = updates[k];
+        update.span = dirty_[size_t(rows[k])];
+        update.saved = saved;
+        saved = std::copy(shown_row(k) + update.span.from, shown_row(k) + update.span.to, saved);
+        update.entry = mark();
+        update_row(rows[k], &update);
+        update.exit = mark();
     }
     move_to(frame.cursor_row, frame.cursor_col);
     const OutputMark in_order_end = mark();
@@ -268,20 +269,24 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     // it had after its first cell there, goes on as it did there: the rest of its bytes and its
     // cells are taken from the first way. (Not from the beginning where an attribute sequence
     // just before could take in the row's first one: that would change bytes before the row's.)
-    // A row begun as in the first way keeps the cells the first way left; another is worked
-    // out again from its cells and span as they were before.
+    // A row that does neither is worked out again from its cells and span as they were before.
     auto update_as_before = [&](size_t k) {
         const RowUpdate& first = updates[k];
         const bool same_start = first.entry.sgr_end != first.entry.size &&
                                 sgr_end_ != out_.size() && cur_row_ == first.entry.row &&
                                 cur_col_ == first.entry.col && pen_ == first.entry.pen;
-        if (!same_start) {
-            std::memcpy(shown_in_order_.data() + k * width, shown_row(k), row_bytes);
-            std::memcpy(shown_row(k), shown_before_.data() + k * width, row_bytes);
-            dirty_[size_t(rows[k])] = dirty_before_[k];
+        if (!same_start && !replay_first_cell(rows[k], first)) {
+            uint32_t* const cells = shown_row(k);
+            const uint32_t* const wanted = wanted_.data() + size_t(rows[k]) * width;
+            shown_in_order_.resize(rows.size() * width);
+            std::memcpy(shown_in_order_.data() + k * width, cells, row_bytes);
+            const DirtySpan span = first.span;
+            std::copy(first.saved, first.saved + (span.to - span.from), cells + span.from);
+            std::copy(wanted + span.to, wanted + width, cells + span.to);
+            dirty_[size_t(rows[k])] = span;
             redone_[k] = 1;
             if (!update_row(rows[k], nullptr, &first)) return;
-            std::memcpy(shown_row(k), shown_in_order_.data() + k * width, row_bytes);
+            std::memcpy(cells, shown_in_order_.data() + k * width, row_bytes);
         }
         const OutputMark& from = same_start ? first.entry : first.checkpoint;
         const size_t at = out_.size();
@@ -314,6 +319,27 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     for (size_t k = 0; k < rows.size(); ++k)
         if (redone_[k] != 0)
             std::memcpy(shown_row(k), shown_in_order_.data() + k * width, row_bytes);
+}
+
+// The second way's update of a row the first way updated (`first`), up to and with its first
+// changed cell, from the state in force: as update_row would write it, without its cells, which
+// are those the first way left (the cells before the first changed one as they were, that one
+// as wanted). True if it ends in the state the first way had there, from which the rest goes
+// as it went; false, with nothing written, where it does not or where the first cell could be
+// written otherwise from another state (by an erase, or as the bottom-right cell).
+bool TerminalRenderer::replay_first_cell(int row, const RowUpdate& first) {
+    const int col = first.first_col;
+    if (col < 0 || first.checkpoint_col != col || col >= first.trailing) return false;
+    if (avoid_last_cell_ && col == columns_ - 1 && row == rows_ - 1) return false;
+    const OutputMark before = mark();
+    if (first.insert_at >= 0) {
+        move_to(row, first.insert_at);
+        out_ += insert_one_cell();
+    }
+    put_cell(row, col);
+    if (same_state(first.checkpoint)) return true;
+    roll_back(before);
+    return false;
 }
 
 void TerminalRenderer::set_pens() {

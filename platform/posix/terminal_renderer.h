@@ -155,6 +155,13 @@ class TerminalRenderer {
                           MoveCap which, int n) const;
     void consider_address(AxisMove& best, MoveCap which, const std::string& cap, int to) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
+    // The lengths of the moves above (kNoMove: no way), worked out without the moves.
+    static constexpr size_t kNoMove = size_t(1) << 30;
+    size_t relative_cost(Relative direction, const std::string* one, const std::string& many,
+                         MoveCap which, int n) const;
+    size_t address_cost(MoveCap which, const std::string& cap, int to) const;
+    size_t vertical_cost(int from, int to, bool after_cr) const;
+    size_t horizontal_cost(int row, int from, int to, size_t below) const;
     AxisMove horizontal_move(int row, int from, int to, size_t below) const;
     AxisMove write_through(int row, int from, int to) const;
     void append_move(const AxisMove& move, int row, int from, int to);
@@ -262,7 +269,10 @@ class TerminalRenderer {
         OutputMark entry{}, checkpoint{}, exit{};
         int checkpoint_col = -1;
         int first_col = -1, insert_at = -1, trailing = 0;
+        DirtySpan span{};                // the row's dirty span before the first way
+        const uint32_t* saved = nullptr; // its cells in that span as shown then
     };
+    bool replay_first_cell(int row, const RowUpdate& first);
     std::vector<RowUpdate> row_updates_;       // update_dirty_rows' first way, by row
     mutable std::vector<int> shift_votes_;     // shift_possible's
     mutable std::vector<uint64_t> signatures_; // index_shown_rows': by row as shown
@@ -273,7 +283,6 @@ class TerminalRenderer {
     // since); detect_shift takes it and clears this.
     mutable bool shown_indexed_ = false;
     std::vector<uint32_t> shown_before_, shown_in_order_;
-    std::vector<DirtySpan> dirty_before_;
     std::vector<uint8_t> redone_; // by row of update_dirty_rows: worked out again the second way
     std::string in_order_;
     std::string scroll_bytes_; // apply_scrolls' first way, while it tries the second
