@@ -54,12 +54,22 @@ inline size_t TerminalRenderer::move_length(MoveCap which, const std::string& ca
     return known;
 }
 
-// Reads the cursor address as expand_cap fills it in: literal bytes, "%%", "%i" once, and
-// "%p1%d" or "%p2%d". Checked against expand_cap at the corners of the screen; any other form
-// is left to expand_cap.
-void TerminalRenderer::learn_address_form() {
+namespace {
+
+int digits(unsigned value) {
+    if (value < 10) return 1;
+    if (value < 100) return 2;
+    int n = 3;
+    for (value /= 1000; value > 0; value /= 10) ++n;
+    return n;
+}
+
+} // namespace
+
+// Reads a capability as expand_cap fills it in: literal bytes, "%%", "%i" once, and "%p1%d" or
+// "%p2%d"; any other form is not plain (it is left to expand_cap).
+TerminalRenderer::AddressForm TerminalRenderer::parse_form(const std::string& cap) {
     AddressForm form;
-    const std::string& cap = caps_.cursor_address;
     bool incremented = false;
     std::string piece;
     form.plain = !cap.empty();
@@ -94,7 +104,24 @@ void TerminalRenderer::learn_address_form() {
         }
     }
     end_piece(form.pieces[form.count]);
-    address_form_ = form;
+    return form;
+}
+
+// The digits a plain form's parameter `which` (0 or 1) takes when it is `value`.
+size_t TerminalRenderer::form_digits(const AddressForm& form, int which, int value) {
+    size_t length = 0;
+    for (int k = 0; k < form.count; ++k)
+        if (form.pieces[k].which == which)
+            length += size_t(digits(unsigned(value) + form.pieces[k].increment));
+    return length;
+}
+
+// The cursor address's form, checked against expand_cap at the corners of the screen, and the
+// digits its row and its column take, by row and column.
+void TerminalRenderer::learn_address_form() {
+    const std::string& cap = caps_.cursor_address;
+    address_form_ = parse_form(cap);
+    address_digits_.clear();
     if (!address_form_.plain) return;
     for (const int row : {0, 9, rows_ - 1}) {
         for (const int col : {0, 99, columns_ - 1}) {
@@ -108,29 +135,61 @@ void TerminalRenderer::learn_address_form() {
             }
         }
     }
+    address_digits_.resize(size_t(rows_) + size_t(columns_));
+    for (int row = 0; row < rows_; ++row)
+        address_digits_[size_t(row)] = uint8_t(form_digits(address_form_, 0, row));
+    for (int col = 0; col < columns_; ++col)
+        address_digits_[size_t(rows_ + col)] = uint8_t(form_digits(address_form_, 1, col));
 }
-
-namespace {
-
-int digits(unsigned value) {
-    if (value < 10) return 1;
-    if (value < 100) return 2;
-    int n = 3;
-    for (value /= 1000; value > 0; value /= 10) ++n;
-    return n;
-}
-
-} // namespace
 
 inline size_t TerminalRenderer::address_length(int row, int col) const {
-    const AddressForm& form = address_form_;
-    if (!form.plain || row < 0 || col < 0) return expanded(caps_.cursor_address, row, col).size();
-    size_t length = form.literal;
-    for (int k = 0; k < form.count; ++k) {
-        const AddressForm::Piece& p = form.pieces[k];
-        length += size_t(digits(unsigned(p.which == 0 ? row : col) + p.increment));
-    }
-    return length;
+    if (!address_digits_.empty() && unsigned(row) < unsigned(rows_) &&
+        unsigned(col) < unsigned(columns_))
+        return address_form_.literal + address_digits_[size_t(row)] +
+               address_digits_[size_t(rows_ + col)];
+    return expanded(caps_.cursor_address, row, col).size();
+}
+
+// Fills move_costs_ for every count and target on the screen: lengths worked out from the
+// capability's plain form where it has one (checked against expand_cap), else expanded.
+void TerminalRenderer::learn_move_costs() {
+    const int limit = std::max(rows_, columns_) + 1;
+    cost_stride_ = size_t(limit);
+    move_costs_.assign(size_t(kCostTables) * cost_stride_, kNoCost);
+    auto table = [&](CostTable which) { return move_costs_.data() + which * cost_stride_; };
+    auto store = [](size_t length) { return uint16_t(std::min<size_t>(length, kNoCost)); };
+    // `cap` expanded with each parameter: its length, or kNoCost where it is empty or expands
+    // to nothing.
+    auto fill_lengths = [&](CostTable which, const std::string& cap) {
+        if (cap.empty()) return;
+        const AddressForm form = parse_form(cap);
+        auto length = [&](int n) {
+            return form.literal + form_digits(form, 0, n) + form_digits(form, 1, 0);
+        };
+        bool plain = form.plain;
+        for (const int n : {0, 1, 9, 10, 99, 100, limit - 1})
+            plain = plain && length(n) == expand_cap(cap, n).size();
+        uint16_t* costs = table(which);
+        for (int n = 0; n < limit; ++n) {
+            const size_t bytes = plain ? length(n) : expand_cap(cap, n).size();
+            costs[n] = bytes != 0 ? store(bytes) : kNoCost;
+        }
+    };
+    // As counted_move: `one` written n times, or `many` expanded with n where that is shorter.
+    auto fill_counted = [&](CostTable which, const std::string* one, const std::string& many) {
+        fill_lengths(which, many);
+        if (one == nullptr || one->empty()) return;
+        uint16_t* costs = table(which);
+        for (int n = 1; n < limit; ++n)
+            costs[n] = std::min(costs[n], store(one->size() * size_t(n)));
+    };
+    fill_counted(cost_up, &caps_.up1, caps_.up);
+    fill_counted(cost_down, &caps_.down1, caps_.down);
+    fill_counted(cost_down_no_feed, nullptr, caps_.down);
+    fill_counted(cost_left, &caps_.left1, caps_.left);
+    fill_counted(cost_right, &caps_.right1, caps_.right);
+    fill_lengths(cost_row, caps_.row_address);
+    fill_lengths(cost_column, caps_.column_address);
 }
 
 void TerminalRenderer::append_address(int row, int col) {
@@ -203,29 +262,35 @@ void TerminalRenderer::move_to(int row, int col) {
     const size_t address = address_length(row, col);
     size_t best = address;
     enum class Way : uint8_t { absolute, relative, after_cr } way = Way::absolute;
-    size_t relative_vertical = 0, cr_vertical = 0;
-    // A way whose vertical part alone costs as much as the best so far cannot be shorter: its
-    // horizontal part is not costed.
     if (cur_row_ >= 0) {
-        if (cur_col_ < columns_) {
-            relative_vertical = vertical_cost(cur_row_, row, false);
-            if (relative_vertical < best) {
-                const size_t across = horizontal_cost(row, cur_col_, col, best - relative_vertical);
-                if (relative_vertical + across < best) {
-                    best = relative_vertical + across;
-                    way = Way::relative;
-                }
+        // The vertical part, without and after a CR: the same but for a line feed that also
+        // returns the carriage, which only a move down by it can be.
+        size_t vertical = 0, vertical_after_cr = 0;
+        if (row != cur_row_) {
+            const size_t address_row = move_cost(cost_row, row);
+            if (row < cur_row_) {
+                vertical = std::min(move_cost(cost_up, cur_row_ - row), address_row);
+                vertical_after_cr = vertical;
+            } else {
+                vertical_after_cr = std::min(move_cost(cost_down, row - cur_row_), address_row);
+                vertical = down1_feeds_line_
+                               ? std::min(move_cost(cost_down_no_feed, row - cur_row_), address_row)
+                               : vertical_after_cr;
             }
         }
-        // After a CR the vertical ways are the same, but for a line feed that also returns the
-        // carriage, which only a move down by it can be.
-        const bool same_after_cr = row <= cur_row_ || !down1_feeds_line_ || caps_.down1.empty();
-        cr_vertical = same_after_cr && cur_col_ < columns_ ? relative_vertical
-                                                           : vertical_cost(cur_row_, row, true);
-        const size_t vertical = caps_.carriage_return.size() + cr_vertical;
-        if (cr_vertical < kNoMove && vertical < best) {
-            const size_t across = horizontal_cost(row, 0, col, best - vertical);
-            if (vertical + across < best) way = Way::after_cr;
+        // A way whose vertical part alone costs as much as the best so far cannot be shorter:
+        // its horizontal part is not costed.
+        if (cur_col_ < columns_ && vertical < best) {
+            const size_t across = horizontal_cost(row, cur_col_, col, best - vertical);
+            if (vertical + across < best) {
+                best = vertical + across;
+                way = Way::relative;
+            }
+        }
+        const size_t cr_vertical = caps_.carriage_return.size() + vertical_after_cr;
+        if (vertical_after_cr < kNoCost && cr_vertical < best) {
+            const size_t across = horizontal_cost(row, 0, col, best - cr_vertical);
+            if (cr_vertical + across < best) way = Way::after_cr;
         }
     }
     switch (way) {
@@ -252,52 +317,21 @@ void TerminalRenderer::move_to(int row, int col) {
     cur_col_ = col;
 }
 
-// The length of the shorter relative move along `direction` by `n` (counted_move), or kNoMove.
-inline size_t TerminalRenderer::relative_cost(Relative direction, const std::string* one,
-                                              const std::string& many, MoveCap which, int n) const {
-    const size_t at = size_t(direction) * kMoveParams + size_t(n);
-    if (n >= kMoveParams || relative_moves_[at].kind == RelativeMove::unknown) {
-        const AxisMove move = counted_move(direction, one, many, which, n);
-        return move.found() ? move.cost : kNoMove;
-    }
-    const RelativeMove known = relative_moves_[at];
-    return known.kind == RelativeMove::none ? kNoMove : known.cost;
-}
-
-// The length of `cap` (row or column addressing) expanded with `to`, or kNoMove where it is
-// empty or expands to nothing.
-inline size_t TerminalRenderer::address_cost(MoveCap which, const std::string& cap, int to) const {
-    if (cap.empty()) return kNoMove;
-    const size_t length = move_length(which, cap, to);
-    return length != 0 ? length : kNoMove;
-}
-
-// vertical_move's length (kNoMove: no way), worked out as it would be.
-inline size_t TerminalRenderer::vertical_cost(int from, int to, bool after_cr) const {
-    if (from == to) return 0;
-    const int n = std::abs(to - from);
-    size_t best;
-    if (to < from)
-        best = relative_cost(relative_up, &caps_.up1, caps_.up, move_up, n);
-    else if (after_cr || !down1_feeds_line_)
-        best = relative_cost(relative_down, &caps_.down1, caps_.down, move_down, n);
-    else
-        best = relative_cost(relative_down_no_feed, nullptr, caps_.down, move_down, n);
-    return std::min(best, address_cost(move_row, caps_.row_address, to));
-}
-
-// horizontal_move's length (kNoMove: no way), worked out as it would be.
+// horizontal_move's length (kNoCost or more: no way), worked out as it would be.
 inline size_t TerminalRenderer::horizontal_cost(int row, int from, int to, size_t below) const {
     if (from == to) return 0;
-    const bool right = to > from;
-    const int n = right ? to - from : from - to;
-    size_t best = right ? relative_cost(relative_right, &caps_.right1, caps_.right, move_right, n)
-                        : relative_cost(relative_left, &caps_.left1, caps_.left, move_left, n);
-    if (right && n <= kWriteThroughMax && size_t(n) < std::min(below, best)) {
-        const AxisMove through = write_through(row, from, to);
-        if (through.found()) best = std::min(best, through.cost);
+    size_t best;
+    if (to > from) {
+        const int n = to - from;
+        best = move_cost(cost_right, n);
+        if (n <= kWriteThroughMax && size_t(n) < std::min(below, best)) {
+            const AxisMove through = write_through(row, from, to);
+            if (through.found()) best = std::min(best, through.cost);
+        }
+    } else {
+        best = move_cost(cost_left, from - to);
     }
-    return std::min(best, address_cost(move_column, caps_.column_address, to));
+    return std::min(best, move_cost(cost_column, to));
 }
 
 // The shorter of `one` written `n` times and `many` expanded with `n` (which counts only if it

@@ -131,7 +131,9 @@ void TerminalRenderer::resize(int columns, int rows) {
     scrolls_.clear();
     end_scrolled_dirty();
     full_repaint_ = true;
-    if (started_) learn_address_form();
+    if (!started_) return;
+    learn_address_form();
+    learn_move_costs();
 }
 
 void TerminalRenderer::render(const DisplayFrame& frame) {

@@ -155,14 +155,30 @@ class TerminalRenderer {
                           MoveCap which, int n) const;
     void consider_address(AxisMove& best, MoveCap which, const std::string& cap, int to) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
-    // The lengths of the moves above (kNoMove: no way), worked out without the moves.
-    static constexpr size_t kNoMove = size_t(1) << 30;
-    size_t relative_cost(Relative direction, const std::string* one, const std::string& many,
-                         MoveCap which, int n) const;
-    size_t address_cost(MoveCap which, const std::string& cap, int to) const;
-    size_t vertical_cost(int from, int to, bool after_cr) const;
-    size_t horizontal_cost(int row, int from, int to, size_t below) const;
     AxisMove horizontal_move(int row, int from, int to, size_t below) const;
+    // Lengths of moves kept by count or target, for every count and target on the screen, made
+    // by learn_move_costs at start and on a resize: the shorter counted move along each relative
+    // direction (as counted_move), and row and column addressing; kNoCost where there is none.
+    // Costing a move looks them up; only the move chosen is worked out (vertical_move,
+    // horizontal_move).
+    enum CostTable : uint8_t {
+        cost_up,
+        cost_down,
+        cost_down_no_feed,
+        cost_left,
+        cost_right,
+        cost_row,
+        cost_column,
+        kCostTables
+    };
+    static constexpr uint16_t kNoCost = 0x3FFF;
+    std::vector<uint16_t> move_costs_; // [kCostTables][cost_stride_]
+    size_t cost_stride_ = 0;
+    void learn_move_costs();
+    size_t move_cost(CostTable which, int n) const {
+        return move_costs_[size_t(which) * cost_stride_ + size_t(n)];
+    }
+    size_t horizontal_cost(int row, int from, int to, size_t below) const;
     AxisMove write_through(int row, int from, int to) const;
     void append_move(const AxisMove& move, int row, int from, int to);
     void set_pen(uint16_t pen);
@@ -212,7 +228,13 @@ class TerminalRenderer {
         int count = 0;
         size_t literal = 0; // the bytes of every piece
     };
+    static AddressForm parse_form(const std::string& cap);
+    static size_t form_digits(const AddressForm& form, int which, int value);
     AddressForm address_form_;
+    // With a plain cursor address, the digits of its row parameters by row, then of its column
+    // parameters by column: its length is address_form_.literal and one of each. Made by
+    // learn_address_form at start and on a resize; empty where the address is not plain.
+    std::vector<uint8_t> address_digits_;
     // What set_pen appends to change the pen, by the pens before and after, where it does not
     // merge with an attribute sequence just before: the bytes, and where the parameters of the
     // attribute sequence they end with begin (kNoSgr: they end in none). A change costs the
