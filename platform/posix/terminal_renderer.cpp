@@ -641,12 +641,15 @@ int TerminalRenderer::next_changed(const uint32_t* shown, const uint32_t* wanted
 }
 
 // The run of equal blanks that ends the row as wanted, which erase to end of line can clear at
-// once: where it begins, or `from` if it begins before (only from there on does it matter).
-int TerminalRenderer::trailing_blanks(int row, int from) const {
+// once: where it begins, or `from` if it begins before (only from there on does it matter), or
+// `to` if it begins after the last cell before `to` (the cells that differ end there: that it
+// begins after them is all that matters).
+int TerminalRenderer::trailing_blanks(int row, int from, int to) const {
     const uint32_t* wanted = wanted_.data() + size_t(row) * size_t(columns_);
     const uint32_t last = wanted[columns_ - 1];
     int trailing = columns_;
     if (key_char(last) != ' ' || caps_.clear_eol.empty()) return trailing;
+    if (wanted[to - 1] != last) return to;
     // Two cells at a time, then one.
     const uint64_t two = uint64_t(last) << 32 | last;
     for (; trailing - 2 >= from; trailing -= 2) {
@@ -665,10 +668,14 @@ int TerminalRenderer::trailing_blanks(int row, int from) const {
 bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* follow) {
     const size_t base = size_t(row) * size_t(columns_);
     if (follow != nullptr && follow->first_col < 0) return false;
-    const int from = dirty_[size_t(row)].from, to = dirty_[size_t(row)].to;
-    const int insert_at = follow != nullptr ? follow->insert_at : shift_column(row, from);
-    if (insert_at >= 0) insert_cell(row, insert_at);
-    const int trailing = follow != nullptr ? follow->trailing : trailing_blanks(row, from);
+    const int from = dirty_[size_t(row)].from;
+    int to = dirty_[size_t(row)].to;
+    const int insert_at = follow != nullptr ? follow->insert_at : shift_column(row, from, to);
+    if (insert_at >= 0) {
+        insert_cell(row, insert_at);
+        to = insert_at + 1; // the cells after the inserted one are shown right (shift_column)
+    }
+    const int trailing = follow != nullptr ? follow->trailing : trailing_blanks(row, from, to);
     const uint32_t last = wanted_[base + size_t(columns_) - 1];
     const uint32_t* const shown = shown_.data() + base;
     const uint32_t* const wanted = wanted_.data() + base;
@@ -702,8 +709,9 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
             if (follow->checkpoint_col == col && same_state(follow->checkpoint)) return true;
             follow = nullptr;
         }
-        if (cur_row_ == row && cur_col_ == col + 1)
-            col = put_ascii_run(row, col + 1, std::min(to, trailing)) - 1;
+        const int run_end = std::min(to, trailing);
+        if (cur_row_ == row && cur_col_ == col + 1 && col + 1 < run_end)
+            col = put_ascii_run(row, col + 1, run_end) - 1;
     }
     return false;
 }
@@ -751,19 +759,20 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
 // every cell after the first changed one is wanted as the cell before it is shown, and enough
 // of them differ to pay for the sequence; the inserted cell is then written as any other.
 // Returns the column to insert at, or -1.
-int TerminalRenderer::shift_column(int row, int from) const {
+int TerminalRenderer::shift_column(int row, int from, int to) const {
     constexpr int kWorthFrom = 4; // changed cells behind the first that make it pay
-    if (insert_one_cell().empty()) return -1;
+    // The changed cells are those before `to`: the row is shown as wanted from there on.
+    if (insert_one_cell().empty() || to - from - 1 < kWorthFrom) return -1;
     const size_t base = size_t(row) * size_t(columns_);
     int first = from; // the cells before it are shown right
-    while (first < columns_ && shown_[base + size_t(first)] == wanted_[base + size_t(first)])
-        ++first;
+    while (first < to && shown_[base + size_t(first)] == wanted_[base + size_t(first)]) ++first;
+    if (to - first - 1 < kWorthFrom) return -1;
     const uint32_t* shown = shown_.data() + base;
     const uint32_t* wanted = wanted_.data() + base;
     // A wanted cell is never unknown, so cells found equal are known ones.
     if (!std::equal(wanted + first + 1, wanted + columns_, shown + first)) return -1;
     int changed = 0;
-    for (int col = first + 1; col < columns_ && changed < kWorthFrom; ++col)
+    for (int col = first + 1; col < to && changed < kWorthFrom; ++col)
         if (shown[col] != wanted[col]) ++changed;
     return changed < kWorthFrom ? -1 : first;
 }
@@ -775,7 +784,7 @@ void TerminalRenderer::insert_cell(int row, int col) {
     uint32_t* shown = shown_.data() + base;
     std::memmove(shown + col + 1, shown + col, sizeof *shown * size_t(columns_ - 1 - col));
     shown[col] = kUnknownCell; // a blank in whatever colours the terminal took
-    mark_dirty(row, col, columns_);
+    mark_dirty(row, col, col + 1);
 }
 
 // Whether erasing from `col` to the end of the row costs less than writing its changed cells.

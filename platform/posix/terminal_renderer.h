@@ -111,9 +111,9 @@ class TerminalRenderer {
     bool update_row(int row, RowUpdate* record = nullptr, const RowUpdate* follow = nullptr);
     bool same_state(const OutputMark& m) const;
     const std::string& insert_one_cell() const { return insert_one_cell_; }
-    int shift_column(int row, int from) const;
+    int shift_column(int row, int from, int to) const;
     void insert_cell(int row, int col);
-    int trailing_blanks(int row, int from) const;
+    int trailing_blanks(int row, int from, int to) const;
     static int next_changed(const uint32_t* shown, const uint32_t* wanted, int col, int to);
     bool erase_is_cheaper(int row, int col, int to) const;
     void put_cell(int row, int col);
