@@ -227,86 +227,81 @@ void TerminalRenderer::append_address(int row, int col) {
 
 // Moves the terminal's cursor by the shortest of: addressing it, relative moves (after a CR or
 // not), column and row addressing, or writing over unchanged cells with the pen in force. The
-// ways are costed by their lengths first, from the kept lengths (move_cost); only the shortest
+// ways are costed by their lengths first, from the kept lengths (plan_move); only the shortest
 // is worked out and written. Of ways that cost the same, the first in that order is taken.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
+    append_planned_move(plan_move(cur_row_, cur_col_, pen_, row, col), row, col);
+}
+
+// How move_to would move the cursor from (`from_row`, `from_col`) with `pen` in force to (`row`,
+// `col`), and how many bytes that takes. The cells it may write over are read as shown_ shows
+// them.
+TerminalRenderer::PlannedMove TerminalRenderer::plan_move(int from_row, int from_col, uint16_t pen,
+                                                          int row, int col) const {
+    if (from_row == row && from_col == col) return {PlannedMove::stay, 0};
     // One or two cells forward over cells the terminal shows right already (the blank between
     // two words, most often): writing them again in one byte each is as short as any move.
-    if (cur_row_ == row && col > cur_col_ && col - cur_col_ <= 2 && cur_col_ < columns_) {
-        // ASCII characters, as write_through and append_move would find and write them, taken
-        // straight from the cells: this move comes at nearly every gap between two words.
-        const size_t base = size_t(row) * size_t(columns_);
-        char ascii[2];
-        int n = 0;
-        for (int c = cur_col_; c < col; ++c, ++n) {
-            const uint32_t key = shown_[base + size_t(c)];
-            const uint8_t ch = key_char(key);
-            if (key == kUnknownCell || key != wanted_[base + size_t(c)] || ch < 0x20 ||
-                ch >= 0x7F || cell_key(ch, pen_) != key)
-                break;
-            ascii[n] = char(ch);
-        }
-        if (n == col - cur_col_) {
-            out_.append(ascii, size_t(n));
-            cur_col_ = col;
-            return;
-        }
-        const AxisMove through = write_through(row, cur_col_, col);
-        if (through.found() && through.cost == size_t(col - cur_col_)) {
-            append_move(through, row, cur_col_, col);
-            cur_col_ = col;
-            return;
-        }
+    if (from_row == row && col > from_col && col - from_col <= 2 && from_col < columns_) {
+        const AxisMove through = write_through(row, from_col, col, pen);
+        if (through.found() && through.cost == size_t(col - from_col))
+            return {PlannedMove::forward, through.cost};
     }
     const size_t address = address_length(row, col);
-    size_t best = address;
-    enum class Way : uint8_t { absolute, relative, after_cr } way = Way::absolute;
-    if (cur_row_ >= 0) {
+    PlannedMove best{PlannedMove::absolute, address};
+    if (from_row >= 0) {
         // The vertical part, without and after a CR: the same but for a line feed that also
         // returns the carriage, which only a move down by it can be.
         size_t vertical = 0, vertical_after_cr = 0;
-        if (row != cur_row_) {
+        if (row != from_row) {
             const size_t address_row = move_cost(cost_row, row);
-            if (row < cur_row_) {
-                vertical = std::min(move_cost(cost_up, cur_row_ - row), address_row);
+            if (row < from_row) {
+                vertical = std::min(move_cost(cost_up, from_row - row), address_row);
                 vertical_after_cr = vertical;
             } else {
-                vertical_after_cr = std::min(move_cost(cost_down, row - cur_row_), address_row);
+                vertical_after_cr = std::min(move_cost(cost_down, row - from_row), address_row);
                 vertical = down1_feeds_line_
-                               ? std::min(move_cost(cost_down_no_feed, row - cur_row_), address_row)
+                               ? std::min(move_cost(cost_down_no_feed, row - from_row), address_row)
                                : vertical_after_cr;
             }
         }
         // A way whose vertical part alone costs as much as the best so far cannot be shorter:
         // its horizontal part is not costed.
-        if (cur_col_ < columns_ && vertical < best) {
-            const size_t across = horizontal_cost(row, cur_col_, col, best - vertical);
-            if (vertical + across < best) {
-                best = vertical + across;
-                way = Way::relative;
-            }
+        if (from_col < columns_ && vertical < best.cost) {
+            const size_t across = horizontal_cost(row, from_col, col, best.cost - vertical, pen);
+            if (vertical + across < best.cost) best = {PlannedMove::relative, vertical + across};
         }
         const size_t cr_vertical = caps_.carriage_return.size() + vertical_after_cr;
-        if (vertical_after_cr < kNoCost && cr_vertical < best) {
-            const size_t across = horizontal_cost(row, 0, col, best - cr_vertical);
-            if (cr_vertical + across < best) way = Way::after_cr;
+        if (vertical_after_cr < kNoCost && cr_vertical < best.cost) {
+            const size_t across = horizontal_cost(row, 0, col, best.cost - cr_vertical, pen);
+            if (cr_vertical + across < best.cost)
+                best = {PlannedMove::after_cr, cr_vertical + across, best.cost};
         }
     }
-    switch (way) {
-    case Way::absolute: append_address(row, col); break;
-    case Way::relative: {
-        // The moves costed above, worked out again with what they were costed with.
+    return best;
+}
+
+// Writes the move `move` planned from the terminal's state to (`row`, `col`).
+void TerminalRenderer::append_planned_move(const PlannedMove& move, int row, int col) {
+    switch (move.way) {
+    case PlannedMove::stay: break;
+    case PlannedMove::forward:
+        append_move({AxisMove::through, nullptr, 0, move.cost}, row, cur_col_, col);
+        break;
+    case PlannedMove::absolute: append_address(row, col); break;
+    case PlannedMove::relative: {
+        // The moves costed, worked out again with what they were costed with.
         const AxisMove down = vertical_move(cur_row_, row, false);
-        const AxisMove across = horizontal_move(row, cur_col_, col, address - down.cost);
+        const AxisMove across =
+            horizontal_move(row, cur_col_, col, address_length(row, col) - down.cost);
         append_move(down, row, cur_col_, col);
         append_move(across, row, cur_col_, col);
         break;
     }
-    case Way::after_cr: {
+    case PlannedMove::after_cr: {
         const AxisMove down = vertical_move(cur_row_, row, true);
         const AxisMove across =
-            horizontal_move(row, 0, col, best - caps_.carriage_return.size() - down.cost);
+            horizontal_move(row, 0, col, move.beaten - caps_.carriage_return.size() - down.cost);
         out_ += caps_.carriage_return;
         append_move(down, row, 0, col);
         append_move(across, row, 0, col);
@@ -318,14 +313,15 @@ void TerminalRenderer::move_to(int row, int col) {
 }
 
 // horizontal_move's length (kNoCost or more: no way), worked out as it would be.
-inline size_t TerminalRenderer::horizontal_cost(int row, int from, int to, size_t below) const {
+inline size_t TerminalRenderer::horizontal_cost(int row, int from, int to, size_t below,
+                                                uint16_t pen) const {
     if (from == to) return 0;
     size_t best;
     if (to > from) {
         const int n = to - from;
         best = move_cost(cost_right, n);
         if (n <= kWriteThroughMax && size_t(n) < std::min(below, best)) {
-            const AxisMove through = write_through(row, from, to);
+            const AxisMove through = write_through(row, from, to, pen);
             if (through.found()) best = std::min(best, through.cost);
         }
     } else {
@@ -404,7 +400,7 @@ inline TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int
                           : counted_move(relative_left, &caps_.left1, caps_.left, move_left, n);
     const size_t least = std::min(below, best.found() ? best.cost : below);
     if (right && n <= kWriteThroughMax && size_t(n) < least) {
-        const AxisMove through = write_through(row, from, to);
+        const AxisMove through = write_through(row, from, to, pen_);
         if (through.found() && (!best.found() || through.cost < best.cost)) best = through;
     }
     consider_address(best, move_column, caps_.column_address, to);
@@ -413,13 +409,14 @@ inline TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int
 
 // Writing the cells from `from` to `to` again moves the cursor just as well, if they look the
 // same with the pen in force. Not found where they do not.
-inline TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, int to) const {
+inline TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, int to,
+                                                                  uint16_t pen) const {
     const size_t base = size_t(row) * size_t(columns_);
     size_t length = 0;
     for (int c = from; c < to; ++c) {
         const uint32_t key = shown_[base + size_t(c)];
         if (key == kUnknownCell || key != wanted_[base + size_t(c)] ||
-            cell_key(key_char(key), pen_) != key)
+            cell_key(key_char(key), pen) != key)
             return {};
         const uint8_t ch = key_char(key);
         length += ch >= 0x20 && ch < 0x7F ? 1 : glyph(ch).size(); // ASCII is one byte

@@ -676,44 +676,59 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
         to = insert_at + 1; // the cells after the inserted one are shown right (shift_column)
     }
     const int trailing = follow != nullptr ? follow->trailing : trailing_blanks(row, from, to);
-    const uint32_t last = wanted_[base + size_t(columns_) - 1];
-    const uint32_t* const shown = shown_.data() + base;
-    const uint32_t* const wanted = wanted_.data() + base;
-    int col = follow != nullptr ? follow->first_col : next_changed(shown, wanted, from, to);
+    const int col = follow != nullptr
+                        ? follow->first_col
+                        : next_changed(shown_.data() + base, wanted_.data() + base, from, to);
     if (record != nullptr) {
         record->first_col = col;
         record->insert_at = insert_at;
         record->trailing = trailing;
     }
+    if (col >= to || erase_to_end(row, col, to, trailing)) return false;
+    put_cell(row, col);
+    if (record != nullptr) {
+        record->checkpoint = mark();
+        record->checkpoint_col = col;
+    }
+    if (follow != nullptr && follow->checkpoint_col == col && same_state(follow->checkpoint))
+        return true;
+    update_rest(row, col, to, trailing);
+    return false;
+}
 
-    for (; col < to; col = next_changed(shown, wanted, col + 1, to)) {
-        const size_t i = base + size_t(col);
-        if (col >= trailing) {
-            const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen(row, col));
-            if (erased_key(pen) == last && erase_is_cheaper(row, col, to)) {
-                move_to(row, col);
-                set_pen(pen);
-                out_ += caps_.clear_eol;
-                sgr_end_ = std::string::npos;
-                std::fill(shown_.begin() + std::ptrdiff_t(i),
-                          shown_.begin() + std::ptrdiff_t(base + size_t(columns_)), last);
-                return false;
-            }
-        }
-        put_cell(row, col);
-        if (record != nullptr && record->checkpoint_col < 0) {
-            record->checkpoint = mark();
-            record->checkpoint_col = col;
-        }
-        if (follow != nullptr) {
-            if (follow->checkpoint_col == col && same_state(follow->checkpoint)) return true;
-            follow = nullptr;
-        }
-        const int run_end = std::min(to, trailing);
+// Where cell `col` of a row being updated is in the trailing blanks (from `trailing` on) and
+// erasing to the end of the row costs less than writing its changed cells (those before `to`),
+// erases it, true. The pen to erase with is the one in force where that erases to the blank
+// wanted.
+bool TerminalRenderer::erase_to_end(int row, int col, int to, int trailing) {
+    if (col < trailing) return false;
+    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t last = wanted_[base + size_t(columns_) - 1];
+    const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen(row, col));
+    if (erased_key(pen) != last || !erase_is_cheaper(row, col, to)) return false;
+    move_to(row, col);
+    set_pen(pen);
+    out_ += caps_.clear_eol;
+    sgr_end_ = std::string::npos;
+    std::fill(shown_.begin() + std::ptrdiff_t(base + size_t(col)),
+              shown_.begin() + std::ptrdiff_t(base + size_t(columns_)), last);
+    return true;
+}
+
+// The rest of a row's update once its cell `col` is written: the changed cells after it, before
+// `to`, with the trailing blanks from `trailing` on (trailing_blanks).
+void TerminalRenderer::update_rest(int row, int col, int to, int trailing) {
+    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t* const shown = shown_.data() + base;
+    const uint32_t* const wanted = wanted_.data() + base;
+    const int run_end = std::min(to, trailing);
+    for (;;) {
         if (cur_row_ == row && cur_col_ == col + 1 && col + 1 < run_end)
             col = put_ascii_run(row, col + 1, run_end) - 1;
+        col = next_changed(shown, wanted, col + 1, to);
+        if (col >= to || erase_to_end(row, col, to, trailing)) return;
+        put_cell(row, col);
     }
-    return false;
 }
 
 // The changed cells from `col` on that are printable ASCII or blank in the pen in force, before

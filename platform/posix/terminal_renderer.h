@@ -109,6 +109,8 @@ class TerminalRenderer {
     void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
     struct RowUpdate;
     bool update_row(int row, RowUpdate* record = nullptr, const RowUpdate* follow = nullptr);
+    bool erase_to_end(int row, int col, int to, int trailing);
+    void update_rest(int row, int col, int to, int trailing);
     bool same_state(const OutputMark& m) const;
     const std::string& insert_one_cell() const { return insert_one_cell_; }
     int shift_column(int row, int from, int to) const;
@@ -124,6 +126,15 @@ class TerminalRenderer {
     void put_last_cell(int row, int col);
     void place_cursor(const DisplayFrame& frame);
     void move_to(int row, int col);
+    // A move of the cursor as move_to would make it, and its length in bytes. after_cr: `beaten`
+    // is the length of the best way before it, which its horizontal part was costed against.
+    struct PlannedMove {
+        enum Way : uint8_t { stay, forward, absolute, relative, after_cr } way = stay;
+        size_t cost = 0;
+        size_t beaten = 0;
+    };
+    PlannedMove plan_move(int from_row, int from_col, uint16_t pen, int row, int col) const;
+    void append_planned_move(const PlannedMove& move, int row, int col);
     // expand_cap of one of caps_' strings, remembered until the next start().
     const std::string& expanded(const std::string& cap, int p1, int p2 = 0) const;
     // One axis of a cursor move and its length: `text` written `count` times (repeat), `text`
@@ -178,8 +189,8 @@ class TerminalRenderer {
     size_t move_cost(CostTable which, int n) const {
         return move_costs_[size_t(which) * cost_stride_ + size_t(n)];
     }
-    size_t horizontal_cost(int row, int from, int to, size_t below) const;
-    AxisMove write_through(int row, int from, int to) const;
+    size_t horizontal_cost(int row, int from, int to, size_t below, uint16_t pen) const;
+    AxisMove write_through(int row, int from, int to, uint16_t pen) const;
     void append_move(const AxisMove& move, int row, int from, int to);
     void set_pen(uint16_t pen);
     void append_pen_change(uint16_t pen);
