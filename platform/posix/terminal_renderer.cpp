@@ -238,6 +238,12 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
         for (const int row : rows) update_row(row);
         return;
     }
+    // Where an attribute sequence ends the output, a row's first pen change could merge with
+    // it: the planned rows do not take that into account.
+    if (sgr_end_ != out_.size() && plan_rows(rows)) {
+        write_planned_ways(frame);
+        return;
+    }
     // The cells of each row's dirty span as shown before the first way (outside it the row is
     // shown as wanted), and the span: what the second way starts from where it works a row out
     // again. The rows the first way left, where the second way worked them out again, to go
@@ -342,6 +348,172 @@ bool TerminalRenderer::replay_first_cell(int row, const RowUpdate& first) {
     if (same_state(first.checkpoint)) return true;
     roll_back(before);
     return false;
+}
+
+// The rows' updates worked out once, where each one's bytes after its first changed cell are
+// the same from whatever state it begins in: that cell is not blank, so that the pen after it is
+// its own (or it is the only changed cell, so that nothing follows it), it is not in trailing
+// blanks an erase could take (which depends on the pen in force), and it is not the
+// bottom-right cell written by insertion. Each row's first move, its pen change and its first
+// cell are what depend on the state; the rest (with its cells) is kept in rests_. False, with
+// nothing changed, where a row does not qualify.
+bool TerminalRenderer::plan_rows(const std::vector<int>& rows) {
+    std::vector<RowPlan>& plans = row_plans_;
+    plans.resize(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        RowPlan& plan = plans[k];
+        const int row = rows[k];
+        const size_t base = size_t(row) * size_t(columns_);
+        const int from = dirty_[size_t(row)].from;
+        plan.row = row;
+        plan.to = dirty_[size_t(row)].to;
+        plan.insert_at = shift_column(row, from, plan.to);
+        if (plan.insert_at >= 0) {
+            plan.first_col = plan.insert_at; // the cell inserted there differs
+            plan.to = plan.insert_at + 1;    // and the cells after it are shown right
+        } else {
+            plan.first_col =
+                next_changed(shown_.data() + base, wanted_.data() + base, from, plan.to);
+        }
+        plan.trailing = trailing_blanks(row, from, plan.to);
+        const int col = plan.first_col;
+        if (col >= plan.to || col >= plan.trailing ||
+            (avoid_last_cell_ && col == columns_ - 1 && row == rows_ - 1))
+            return false;
+        plan.pen_follows = key_char(wanted_[base + size_t(col)]) == ' ';
+        if (plan.pen_follows && plan.insert_at < 0 &&
+            next_changed(shown_.data() + base, wanted_.data() + base, col + 1, plan.to) < plan.to)
+            return false;
+    }
+    // The rests are written into rests_ in place of the output, from the states after the
+    // rows' first cells; the terminal's state is as it was after them.
+    const OutputMark state = mark();
+    rests_.clear();
+    out_.swap(rests_);
+    for (RowPlan& plan : plans) {
+        const int row = plan.row, col = plan.first_col;
+        if (plan.insert_at >= 0) insert_shown_cell(row, plan.insert_at);
+        const size_t i = size_t(row) * size_t(columns_) + size_t(col);
+        plan.key = wanted_[i];
+        plan.ch = key_char(plan.key);
+        plan.glyph_size = uint8_t(plan.ch > 0x20 && plan.ch < 0x7F ? 1 : glyph(plan.ch).size());
+        plan.pen = wanted_pen(row, col);
+        // As put_cell leaves the cell and the state.
+        shown_[i] = wanted_[i];
+        pen_ = plan.pen;
+        sgr_end_ = std::string::npos;
+        cur_row_ = row;
+        if (col < columns_ - 1)
+            cur_col_ = col + 1;
+        else if (caps_.auto_margin && !caps_.wrap_glitch && !wrap_disabled_)
+            cur_row_ = -1;
+        else
+            cur_col_ = columns_;
+        plan.rest_at = out_.size();
+        update_rest(row, col, plan.to, plan.trailing);
+        plan.rest_size = out_.size() - plan.rest_at;
+        plan.exit_row = cur_row_;
+        plan.exit_col = cur_col_;
+        plan.exit_pen = pen_;
+    }
+    out_.swap(rests_);
+    pen_ = state.pen;
+    cur_row_ = state.row;
+    cur_col_ = state.col;
+    sgr_end_ = state.sgr_end;
+    sgr_params_ = state.sgr_params;
+    return true;
+}
+
+// The bytes of a planned row's update from the state `from`, which it leaves as the row ends.
+// The row's first move is kept in `move`.
+size_t TerminalRenderer::planned_row_length(const RowPlan& plan, CursorState& from,
+                                            PlannedMove& move) {
+    const int target = plan.insert_at >= 0 ? plan.insert_at : plan.first_col;
+    move = plan_move(from.row, from.col, from.pen, plan.row, target);
+    size_t length = move.cost + plan.glyph_size + plan.rest_size;
+    if (plan.insert_at >= 0) length += insert_one_cell().size();
+    // As write_glyph changes the pen: where the cell does not look as wanted in the pen in force.
+    const bool keeps_pen = cell_key(plan.ch, from.pen) == plan.key;
+    if (!keeps_pen) length += pen_change_length(from.pen, plan.pen);
+    const uint16_t pen_after = keeps_pen ? from.pen : plan.pen;
+    from = {plan.exit_row, plan.exit_col, plan.pen_follows ? pen_after : plan.exit_pen};
+    return length;
+}
+
+// Writes a planned row's update from the terminal's state, with its first move as planned
+// from there.
+void TerminalRenderer::write_planned_row(const RowPlan& plan, const PlannedMove& move) {
+    const int target = plan.insert_at >= 0 ? plan.insert_at : plan.first_col;
+    append_planned_move(move, plan.row, target);
+    if (plan.insert_at >= 0) out_ += insert_one_cell();
+    if (cell_key(plan.ch, pen_) != plan.key) set_pen(plan.pen);
+    append_glyph(plan.ch);
+    out_.append(rests_, plan.rest_at, plan.rest_size);
+    cur_row_ = plan.exit_row;
+    cur_col_ = plan.exit_col;
+    if (!plan.pen_follows) pen_ = plan.exit_pen;
+    sgr_end_ = std::string::npos;
+}
+
+// update_dirty_rows' two ways with the rows planned (plan_rows): both are costed from the
+// planned lengths and only the shorter is written, with the moves planned for it.
+void TerminalRenderer::write_planned_ways(const DisplayFrame& frame) {
+    std::vector<RowPlan>& plans = row_plans_;
+    const CursorState start{cur_row_, cur_col_, pen_};
+    CursorState state = start;
+    size_t in_order = 0;
+    for (RowPlan& plan : plans) {
+        plan.entry_in_order = state;
+        plan.length_in_order = planned_row_length(plan, state, plan.move_in_order);
+        plan.exit_in_order = state;
+        in_order += plan.length_in_order;
+    }
+    const PlannedMove last_move =
+        plan_move(state.row, state.col, state.pen, frame.cursor_row, frame.cursor_col);
+    in_order += last_move.cost;
+
+    size_t cursor_k = plans.size();
+    for (size_t k = 0; k < plans.size(); ++k)
+        if (plans[k].row == frame.cursor_row) cursor_k = k;
+    state = start;
+    size_t saved = caps_.cursor_save.size() + caps_.cursor_restore.size();
+    // A row that begins as it began in the first way goes as it went there.
+    auto second_way_row = [&](RowPlan& plan) {
+        const CursorState& entry = plan.entry_in_order;
+        if (state.row != entry.row || state.col != entry.col || state.pen != entry.pen)
+            return planned_row_length(plan, state, plan.move_saved);
+        plan.move_saved = plan.move_in_order;
+        state = plan.exit_in_order;
+        return plan.length_in_order;
+    };
+    if (cursor_k < plans.size()) saved += second_way_row(plans[cursor_k]);
+    const PlannedMove to_cursor =
+        plan_move(state.row, state.col, state.pen, frame.cursor_row, frame.cursor_col);
+    saved += to_cursor.cost;
+    state.row = frame.cursor_row;
+    state.col = frame.cursor_col;
+    // Costed only as long as it can come out shorter.
+    for (size_t k = 0; k < plans.size() && saved < in_order; ++k)
+        if (k != cursor_k) saved += second_way_row(plans[k]);
+
+    if (saved >= in_order) {
+        for (const RowPlan& plan : plans) write_planned_row(plan, plan.move_in_order);
+        append_planned_move(last_move, frame.cursor_row, frame.cursor_col);
+        return;
+    }
+    if (cursor_k < plans.size()) write_planned_row(plans[cursor_k], plans[cursor_k].move_saved);
+    append_planned_move(to_cursor, frame.cursor_row, frame.cursor_col);
+    const uint16_t saved_pen = pen_;
+    out_ += caps_.cursor_save;
+    for (size_t k = 0; k < plans.size(); ++k)
+        if (k != cursor_k) write_planned_row(plans[k], plans[k].move_saved);
+    out_ += caps_.cursor_restore;
+    sgr_end_ = std::string::npos;
+    cur_row_ = frame.cursor_row;
+    cur_col_ = frame.cursor_col;
+    // The DEC sequence restores the colours and attributes with the cursor; others may not.
+    pen_ = caps_.cursor_restore == kDecRestoreCursor ? saved_pen : kPenUnknown;
 }
 
 void TerminalRenderer::set_pens() {
@@ -793,9 +965,14 @@ int TerminalRenderer::shift_column(int row, int from, int to) const {
 }
 
 void TerminalRenderer::insert_cell(int row, int col) {
-    const size_t base = size_t(row) * size_t(columns_);
     move_to(row, col);
     out_ += insert_one_cell();
+    insert_shown_cell(row, col);
+}
+
+// The cells as shown once a cell is inserted at `col`.
+void TerminalRenderer::insert_shown_cell(int row, int col) {
+    const size_t base = size_t(row) * size_t(columns_);
     uint32_t* shown = shown_.data() + base;
     std::memmove(shown + col + 1, shown + col, sizeof *shown * size_t(columns_ - 1 - col));
     shown[col] = kUnknownCell; // a blank in whatever colours the terminal took

@@ -115,6 +115,7 @@ class TerminalRenderer {
     const std::string& insert_one_cell() const { return insert_one_cell_; }
     int shift_column(int row, int from, int to) const;
     void insert_cell(int row, int col);
+    void insert_shown_cell(int row, int col);
     int trailing_blanks(int row, int from, int to) const;
     static int next_changed(const uint32_t* shown, const uint32_t* wanted, int col, int to);
     bool erase_is_cheaper(int row, int col, int to) const;
@@ -193,6 +194,7 @@ class TerminalRenderer {
     AxisMove write_through(int row, int from, int to, uint16_t pen) const;
     void append_move(const AxisMove& move, int row, int from, int to);
     void set_pen(uint16_t pen);
+    size_t pen_change_length(uint16_t from, uint16_t to);
     void append_pen_change(uint16_t pen);
     void append_sgr(const std::string& sgr);
     OutputMark mark() const;
@@ -258,6 +260,7 @@ class TerminalRenderer {
     };
     static constexpr size_t kPenChanges = 64;
     std::vector<PenChange> pen_changes_; // kPenChanges of them, made by start()
+    PenChange& pen_change(uint32_t pens);
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {}; // attribute -> terminal pen
@@ -306,7 +309,37 @@ class TerminalRenderer {
         const uint32_t* saved = nullptr; // its cells in that span as shown then
     };
     bool replay_first_cell(int row, const RowUpdate& first);
-    std::vector<RowUpdate> row_updates_;       // update_dirty_rows' first way, by row
+    std::vector<RowUpdate> row_updates_; // update_dirty_rows' first way, by row
+    struct CursorState {
+        int row, col;
+        uint16_t pen;
+    };
+    // A row's update worked out once for both ways (plan_rows): where a cell is inserted (-1:
+    // nowhere), the first changed cell, its key, character and glyph's length and its pen, the
+    // span and trailing blanks its update looked at, its bytes after the first cell (in rests_)
+    // and the state they leave; pen_follows: the first cell is blank and the only one, and the
+    // pen after it is the one in force where the blank looks right in it. And its first move in
+    // each way, as costed, and in the first way the state it began in, its length and the state
+    // it left.
+    struct RowPlan {
+        int row = 0, insert_at = -1, first_col = 0, to = 0, trailing = 0;
+        uint32_t key = 0;
+        uint8_t ch = 0, glyph_size = 0;
+        bool pen_follows = false;
+        uint16_t pen = 0;
+        size_t rest_at = 0, rest_size = 0;
+        int exit_row = 0, exit_col = 0;
+        uint16_t exit_pen = 0;
+        PlannedMove move_in_order, move_saved;
+        CursorState entry_in_order{}, exit_in_order{};
+        size_t length_in_order = 0;
+    };
+    bool plan_rows(const std::vector<int>& rows);
+    size_t planned_row_length(const RowPlan& plan, CursorState& from, PlannedMove& move);
+    void write_planned_row(const RowPlan& plan, const PlannedMove& move);
+    void write_planned_ways(const DisplayFrame& frame);
+    std::vector<RowPlan> row_plans_; // plan_rows', by row of update_dirty_rows
+    std::string rests_;
     mutable std::vector<int> shift_votes_;     // shift_possible's
     mutable std::vector<uint64_t> signatures_; // index_shown_rows': by row as shown
     mutable std::vector<int> signature_heads_, signature_next_;
