@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/terminal_caps.h"
 
 namespace jex {
@@ -339,7 +340,7 @@ class TerminalRenderer {
     void write_planned_row(const RowPlan& plan, const PlannedMove& move);
     void write_planned_ways(const DisplayFrame& frame);
     std::vector<RowPlan> row_plans_; // plan_rows', by row of update_dirty_rows
-    std::string rests_;
+    OutputBuffer rests_;
     mutable std::vector<int> shift_votes_;     // shift_possible's
     mutable std::vector<uint64_t> signatures_; // index_shown_rows': by row as shown
     mutable std::vector<int> signature_heads_, signature_next_;
@@ -359,7 +360,7 @@ class TerminalRenderer {
     int cursor_visible_ = -1;        // -1 unknown
     CursorShape shape_sent_ = CursorShape::terminal_default;
 
-    std::string out_;
+    OutputBuffer out_;
     size_t sgr_end_ = std::string::npos; // out_ ends with an SGR sequence that can take more
     size_t sgr_params_ = 0;              // where that sequence's parameters begin
 };
