@@ -231,15 +231,14 @@ void TerminalRenderer::append_address(int row, int col) {
 // is worked out and written. Of ways that cost the same, the first in that order is taken.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
-    append_planned_move(plan_move(cur_row_, cur_col_, pen_, row, col), row, col);
+    append_planned_move(plan_moving(cur_row_, cur_col_, pen_, row, col), row, col);
 }
 
 // How move_to would move the cursor from (`from_row`, `from_col`) with `pen` in force to (`row`,
-// `col`), and how many bytes that takes. The cells it may write over are read as shown_ shows
-// them.
-TerminalRenderer::PlannedMove TerminalRenderer::plan_move(int from_row, int from_col, uint16_t pen,
-                                                          int row, int col) const {
-    if (from_row == row && from_col == col) return {PlannedMove::stay, 0};
+// `col`), elsewhere, and how many bytes that takes (plan_move: also where it stays). The cells it
+// may write over are read as shown_ shows them.
+TerminalRenderer::PlannedMove TerminalRenderer::plan_moving(int from_row, int from_col,
+                                                            uint16_t pen, int row, int col) const {
     // One or two cells forward over cells the terminal shows right already (the blank between
     // two words, most often): writing them again in one byte each is as short as any move.
     if (from_row == row && col > from_col && col - from_col <= 2 && from_col < columns_) {

@@ -221,6 +221,16 @@ void TerminalRenderer::update_rows(const DisplayFrame& frame) {
     std::vector<int>& rows = update_list_;
     rows.clear();
     for (int row = 0; row < rows_; ++row) {
+        // Four rows at a time where their spans are all empty ({0, 0}, as narrow_dirty leaves
+        // them), as most are.
+        if (row + 4 <= rows_) {
+            uint64_t four[2];
+            std::memcpy(four, dirty_.data() + row, sizeof four);
+            if ((four[0] | four[1]) == 0) {
+                row += 3;
+                continue;
+            }
+        }
         if (!row_dirty(row)) continue;
         narrow_dirty(row);
         if (row_dirty(row)) rows.push_back(row);
@@ -410,7 +420,7 @@ bool TerminalRenderer::plan_rows(const std::vector<int>& rows) {
         else
             cur_col_ = columns_;
         plan.rest_at = out_.size();
-        update_rest(row, col, plan.to, plan.trailing);
+        if (col + 1 < plan.to) update_rest(row, col, plan.to, plan.trailing);
         plan.rest_size = out_.size() - plan.rest_at;
         plan.exit_row = cur_row_;
         plan.exit_col = cur_col_;
@@ -454,6 +464,8 @@ void TerminalRenderer::write_planned_row(const RowPlan& plan, const PlannedMove&
     cur_col_ = plan.exit_col;
     if (!plan.pen_follows) pen_ = plan.exit_pen;
     sgr_end_ = std::string::npos;
+    // Every cell that differed is written now, but for a bottom-right cell that could not be.
+    if (!avoid_last_cell_ || plan.row != rows_ - 1) dirty_[size_t(plan.row)] = {};
 }
 
 // update_dirty_rows' two ways with the rows planned (plan_rows): both are costed from the

@@ -68,6 +68,7 @@ class TerminalRenderer {
     struct DirtySpan {
         int16_t from = 0, to = 0;
     };
+    static_assert(sizeof(DirtySpan) == 4, "update_rows reads four spans as 16 bytes");
     struct OutputMark {
         size_t size;
         uint16_t pen;
@@ -135,7 +136,11 @@ class TerminalRenderer {
         size_t cost = 0;
         size_t beaten = 0;
     };
-    PlannedMove plan_move(int from_row, int from_col, uint16_t pen, int row, int col) const;
+    PlannedMove plan_move(int from_row, int from_col, uint16_t pen, int row, int col) const {
+        if (from_row == row && from_col == col) return {};
+        return plan_moving(from_row, from_col, pen, row, col);
+    }
+    PlannedMove plan_moving(int from_row, int from_col, uint16_t pen, int row, int col) const;
     void append_planned_move(const PlannedMove& move, int row, int col);
     // expand_cap of one of caps_' strings, remembered until the next start().
     const std::string& expanded(const std::string& cap, int p1, int p2 = 0) const;
