@@ -191,14 +191,16 @@ void TerminalRenderer::mark_rows_dirty(int top, int bottom) {
 
 void TerminalRenderer::narrow_dirty(int row) {
     DirtySpan& span = dirty_[size_t(row)];
-    if (!row_changed(row)) {
+    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t* const shown = shown_.data() + base;
+    const uint32_t* const wanted = wanted_.data() + base;
+    int to = span.to;
+    const int from = span.from < to ? next_changed(shown, wanted, span.from, to) : to;
+    if (from >= to) {
         span = {};
         return;
     }
-    const size_t base = size_t(row) * size_t(columns_);
-    int from = span.from, to = span.to;
-    while (from < to && shown_[base + size_t(from)] == wanted_[base + size_t(from)]) ++from;
-    while (to > from && shown_[base + size_t(to) - 1] == wanted_[base + size_t(to) - 1]) --to;
+    while (shown[to - 1] == wanted[to - 1]) --to; // the cell at `from` differs
     span = {int16_t(from), int16_t(to)};
 }
 
