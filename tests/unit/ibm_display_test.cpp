@@ -547,6 +547,54 @@ TEST_P(EveryTerminal, FarChangeWithTheCursorSavedAndRestored) {
     }
 }
 
+// Typing into a line, letters and blanks, each key with the status line's column number: the
+// typed cell is inserted (the rest of the line moves right), the far change made with or
+// without the cursor saved, whichever is shorter; the terminal stays in step at every key.
+TEST_P(EveryTerminal, TypingIntoALineWithAFarChangeKeepsTheTerminalInStep) {
+    fill_row(0, ' ', 0x7F);
+    const std::string line = "a line of text that is long enough to be worth shifting";
+    put(5, 0, line, 0x07);
+    display_->set_cursor_position(5, 2);
+    flush();
+    std::string typed;
+    const std::string keys = "ab c  de f";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        typed += keys[i];
+        put(5, 2, typed + line.substr(2), 0x07);
+        put(0, 44, std::to_string(13 + i), 0x7F);
+        display_->set_cursor_position(5, uint8_t(3 + i));
+        flush();
+        EXPECT_EQ(mismatch(), "") << "after " << typed;
+        expect_cursor(5, int(3 + i));
+    }
+}
+
+// The lengths of moves are kept for the terminal's size and made again when it changes: after
+// a resize to more rows and columns, moves to cells beyond the old size are costed as well.
+TEST_F(DisplayTest, MovesAreCostedForTheNewSizeAfterAResize) {
+    open("xterm-256color", Colours::sixteen);
+    flush();
+    display_->resize(200, 60);
+    emulator_->resize(60, 200);
+    columns_ = 200;
+    rows_ = 60;
+    put(55, 100, "some text here", 0x07);
+    display_->set_cursor_position(55, 140);
+    flush();
+
+    put(55, 150, "x", 0x07);
+    display_->set_cursor_position(55, 151);
+    EXPECT_EQ(flush(), "\x1b[10Cx"); // shorter than the column (151G) or the cell (56;151H)
+    put(58, 190, "y", 0x07);
+    display_->set_cursor_position(58, 191);
+    EXPECT_EQ(flush(), "\x1b[59;191Hy"); // as long as down 3 and right 39 (3B, 39C): the first
+    put(58, 100, "z", 0x07);
+    display_->set_cursor_position(58, 101);
+    EXPECT_EQ(flush(), "\x1b[91Dz"); // shorter than the column (101G)
+    EXPECT_EQ(mismatch(), "");
+    expect_cursor(58, 101);
+}
+
 TEST_F(DisplayTest, StopGivesTheTerminalBackAsItWas) {
     setenv("TERM", "xterm-256color", 1);
     fd_ = memfd_create("terminal", 0);
