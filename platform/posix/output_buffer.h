@@ -38,6 +38,13 @@ class OutputBuffer {
         std::swap(capacity_, other.capacity_);
     }
 
+    // Room for `n` more bytes at the end, to be written there and taken in by extend().
+    char* tail(size_t n) {
+        if (capacity_ - size_ < n) reserve(size_ + n);
+        return bytes_.get() + size_;
+    }
+    void extend(size_t n) { size_ += n; }
+
     void append(const char* s, size_t n) {
         if (capacity_ - size_ < n) reserve(size_ + n);
         char* to = bytes_.get() + size_;

@@ -122,6 +122,8 @@ void TerminalRenderer::learn_address_form() {
     const std::string& cap = caps_.cursor_address;
     address_form_ = parse_form(cap);
     address_digits_.clear();
+    address_rows_.clear();
+    address_columns_.clear();
     if (!address_form_.plain) return;
     for (const int row : {0, 9, rows_ - 1}) {
         for (const int col : {0, 99, columns_ - 1}) {
@@ -140,6 +142,23 @@ void TerminalRenderer::learn_address_form() {
         address_digits_[size_t(row)] = uint8_t(form_digits(address_form_, 0, row));
     for (int col = 0; col < columns_; ++col)
         address_digits_[size_t(rows_ + col)] = uint8_t(form_digits(address_form_, 1, col));
+    // The row first and the column second, once each (most terminals): the bytes up to the
+    // column by row, and from there by column.
+    const AddressForm& form = address_form_;
+    if (form.count != 2 || form.pieces[0].which != 0 || form.pieces[1].which != 1) return;
+    address_rows_.resize(size_t(rows_));
+    for (int row = 0; row < rows_; ++row) {
+        AddressPart& part = address_rows_[size_t(row)];
+        size_t n = append_piece(part.bytes, 0, form.pieces[0]);
+        n = append_number(part.bytes, n, unsigned(row) + form.pieces[0].increment);
+        part.size = uint8_t(append_piece(part.bytes, n, form.pieces[1]));
+    }
+    address_columns_.resize(size_t(columns_));
+    for (int col = 0; col < columns_; ++col) {
+        AddressPart& part = address_columns_[size_t(col)];
+        const size_t n = append_number(part.bytes, 0, unsigned(col) + form.pieces[1].increment);
+        part.size = uint8_t(append_piece(part.bytes, n, form.pieces[2]));
+    }
 }
 
 inline size_t TerminalRenderer::address_length(int row, int col) const {
@@ -192,7 +211,40 @@ void TerminalRenderer::learn_move_costs() {
     fill_lengths(cost_column, caps_.column_address);
 }
 
+// `piece`'s bytes written at `text` + `n` (8 of them: the room must be there); the length after.
+size_t TerminalRenderer::append_piece(char* text, size_t n, const AddressForm::Piece& piece) {
+    std::memcpy(text + n, &piece.bytes, sizeof piece.bytes);
+    return n + piece.size;
+}
+
+// `value` in decimal written at `text` + `n`; the length after.
+size_t TerminalRenderer::append_number(char* text, size_t n, unsigned value) {
+    if (value < 10) { // most rows and many columns
+        text[n] = char('0' + value);
+        return n + 1;
+    }
+    if (value < 100) { // the other columns of most terminals
+        text[n] = char('0' + value / 10);
+        text[n + 1] = char('0' + value % 10);
+        return n + 2;
+    }
+    const size_t end = n + size_t(digits(value));
+    for (size_t i = end; i > n; value /= 10) text[--i] = char('0' + value % 10);
+    return end;
+}
+
 void TerminalRenderer::append_address(int row, int col) {
+    if (!address_rows_.empty() && unsigned(row) < unsigned(rows_) &&
+        unsigned(col) < unsigned(columns_)) {
+        // Both parts copied whole (there is room for that), then the bytes taken in.
+        const AddressPart& first = address_rows_[size_t(row)];
+        const AddressPart& second = address_columns_[size_t(col)];
+        char* const text = out_.tail(2 * sizeof first.bytes);
+        std::memcpy(text, first.bytes, sizeof first.bytes);
+        std::memcpy(text + first.size, second.bytes, sizeof second.bytes);
+        out_.extend(size_t(first.size) + second.size);
+        return;
+    }
     const AddressForm& form = address_form_;
     if (!form.plain || row < 0 || col < 0) {
         out_ += expanded(caps_.cursor_address, row, col);
@@ -204,23 +256,9 @@ void TerminalRenderer::append_address(int row, int col) {
     size_t n = 0;
     for (int k = 0;; ++k) {
         const AddressForm::Piece& p = form.pieces[k];
-        std::memcpy(text + n, &p.bytes, sizeof p.bytes);
-        n += p.size;
+        n = append_piece(text, n, p);
         if (k == form.count) break;
-        unsigned value = unsigned(p.which == 0 ? row : col) + p.increment;
-        if (value < 10) { // most rows and many columns
-            text[n++] = char('0' + value);
-            continue;
-        }
-        if (value < 100) { // the other columns of most terminals
-            text[n] = char('0' + value / 10);
-            text[n + 1] = char('0' + value % 10);
-            n += 2;
-            continue;
-        }
-        const size_t end = n + size_t(digits(value));
-        for (size_t i = end; i > n; value /= 10) text[--i] = char('0' + value % 10);
-        n = end;
+        n = append_number(text, n, unsigned(p.which == 0 ? row : col) + p.increment);
     }
     out_.append(text, n);
 }

@@ -254,6 +254,16 @@ class TerminalRenderer {
     // parameters by column: its length is address_form_.literal and one of each. Made by
     // learn_address_form at start and on a resize; empty where the address is not plain.
     std::vector<uint8_t> address_digits_;
+    // Where the address is the row's part then the column's (as most are): its bytes up to the
+    // column's digits by row, and from them on by column. Made with address_digits_; empty
+    // where the form is another.
+    struct AddressPart {
+        char bytes[24] = {};
+        uint8_t size = 0;
+    };
+    std::vector<AddressPart> address_rows_, address_columns_;
+    static size_t append_piece(char* text, size_t n, const AddressForm::Piece& piece);
+    static size_t append_number(char* text, size_t n, unsigned value);
     // What set_pen appends to change the pen, by the pens before and after, where it does not
     // merge with an attribute sequence just before: the bytes, and where the parameters of the
     // attribute sequence they end with begin (kNoSgr: they end in none). A change costs the
