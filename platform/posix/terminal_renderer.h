@@ -219,11 +219,13 @@ class TerminalRenderer {
     static constexpr size_t kRecentExpansions = 256; // the 8 bits expanded() hashes a key to
     mutable RecentExpansion recent_[kRecentExpansions];
     // Lengths of the move capabilities expanded, by capability and parameter, filled in as they
-    // are first needed (kUnknownLength: not yet); kept until the next start(). Costing a move
-    // then needs no expansion, only the move chosen is expanded.
+    // are first needed (kUnknownLength: not yet); kept until the next start(). Working out the
+    // parts of the move chosen (vertical_move, horizontal_move) then needs no expansion but of
+    // the capability written.
     static constexpr uint16_t kUnknownLength = 0xFFFF;
     mutable std::vector<uint16_t> move_lengths_; // [kMoveCaps][kMoveParams], made by start()
-    // The shorter relative move by direction and count, worked out as it is first needed.
+    // The shorter relative move by direction and count, worked out as it is first needed (by
+    // counted_move, for the move chosen; move_costs_ has the lengths for costing).
     struct RelativeMove {
         uint16_t cost = 0;
         enum Kind : uint8_t { unknown, none, repeat, expand } kind = unknown;
