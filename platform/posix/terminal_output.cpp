@@ -489,10 +489,6 @@ void TerminalRenderer::append_move(const AxisMove& move, int row, int from, int 
     }
 }
 
-inline TerminalRenderer::PenChange& TerminalRenderer::pen_change(uint32_t pens) {
-    return pen_changes_[(pens * 0x9E3779B1u) >> 26]; // the top 6 bits
-}
-
 void TerminalRenderer::set_pen(uint16_t pen) {
     if (pen_ == pen) return;
     if (sgr_end_ == out_.size()) { // it may merge with the sequence before
@@ -517,17 +513,12 @@ void TerminalRenderer::set_pen(uint16_t pen) {
     known.params = sgr_end_ == out_.size() && !known.text.empty() ? sgr_params_ - start : kNoSgr;
 }
 
-// The length of what set_pen appends to change the pen from `from` to `to` where no attribute
-// sequence ends the output.
-size_t TerminalRenderer::pen_change_length(uint16_t from, uint16_t to) {
-    if (from == to) return 0;
-    const uint32_t pens = uint32_t(from) << 16 | to;
-    const PenChange& known = pen_change(pens);
-    if (known.pens == pens) return known.text.size();
+// pen_change_length where pen_changes_ does not have it: set_pen works it out (and keeps it).
+size_t TerminalRenderer::work_out_pen_change(uint16_t from, uint16_t to) {
     const OutputMark before = mark();
     pen_ = from;
     sgr_end_ = std::string::npos;
-    set_pen(to); // which keeps it
+    set_pen(to);
     const size_t length = out_.size() - before.size;
     roll_back(before);
     return length;

@@ -200,7 +200,8 @@ class TerminalRenderer {
     AxisMove write_through(int row, int from, int to, uint16_t pen) const;
     void append_move(const AxisMove& move, int row, int from, int to);
     void set_pen(uint16_t pen);
-    size_t pen_change_length(uint16_t from, uint16_t to);
+    size_t pen_change_length(uint16_t from, uint16_t to); // defined with pen_changes_
+    size_t work_out_pen_change(uint16_t from, uint16_t to);
     void append_pen_change(uint16_t pen);
     void append_sgr(const std::string& sgr);
     OutputMark mark() const;
@@ -278,7 +279,9 @@ class TerminalRenderer {
     };
     static constexpr size_t kPenChanges = 64;
     std::vector<PenChange> pen_changes_; // kPenChanges of them, made by start()
-    PenChange& pen_change(uint32_t pens);
+    PenChange& pen_change(uint32_t pens) {
+        return pen_changes_[(pens * 0x9E3779B1u) >> 26]; // the top 6 bits
+    }
     int columns_ = 0, rows_ = 0;
     ColourMode colour_mode_ = ColourMode::mono;
     uint16_t pens_[256] = {}; // attribute -> terminal pen
@@ -381,5 +384,14 @@ class TerminalRenderer {
     size_t sgr_end_ = std::string::npos; // out_ ends with an SGR sequence that can take more
     size_t sgr_params_ = 0;              // where that sequence's parameters begin
 };
+
+// The length of what set_pen appends to change the pen from `from` to `to` where no attribute
+// sequence ends the output: kept in pen_changes_ once worked out.
+inline size_t TerminalRenderer::pen_change_length(uint16_t from, uint16_t to) {
+    if (from == to) return 0;
+    const uint32_t pens = uint32_t(from) << 16 | to;
+    const PenChange& known = pen_change(pens);
+    return known.pens == pens ? known.text.size() : work_out_pen_change(from, to);
+}
 
 } // namespace jex
