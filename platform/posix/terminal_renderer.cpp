@@ -439,8 +439,8 @@ bool TerminalRenderer::plan_rows(const std::vector<int>& rows) {
 
 // The bytes of a planned row's update from the state `from`, which it leaves as the row ends.
 // The row's first move is kept in `move`.
-size_t TerminalRenderer::planned_row_length(const RowPlan& plan, CursorState& from,
-                                            PlannedMove& move) {
+inline size_t TerminalRenderer::planned_row_length(const RowPlan& plan, CursorState& from,
+                                                   PlannedMove& move) {
     const int target = plan.insert_at >= 0 ? plan.insert_at : plan.first_col;
     move = plan_move(from.row, from.col, from.pen, plan.row, target);
     size_t length = move.cost + plan.glyph_size + plan.rest_size;
