@@ -269,7 +269,7 @@ void TerminalRenderer::append_address(int row, int col) {
 // is worked out and written. Of ways that cost the same, the first in that order is taken.
 void TerminalRenderer::move_to(int row, int col) {
     if (cur_row_ == row && cur_col_ == col) return;
-    append_planned_move(plan_moving(cur_row_, cur_col_, pen_, row, col), row, col);
+    append_moving(plan_moving(cur_row_, cur_col_, pen_, row, col), row, col);
 }
 
 // How move_to would move the cursor from (`from_row`, `from_col`) with `pen` in force to (`row`,
@@ -318,8 +318,9 @@ TerminalRenderer::PlannedMove TerminalRenderer::plan_moving(int from_row, int fr
     return best;
 }
 
-// Writes the move `move` planned from the terminal's state to (`row`, `col`).
-void TerminalRenderer::append_planned_move(const PlannedMove& move, int row, int col) {
+// Writes the move `move` planned from the terminal's state to (`row`, `col`) (append_planned_move:
+// also where the cursor stays).
+void TerminalRenderer::append_moving(const PlannedMove& move, int row, int col) {
     switch (move.way) {
     case PlannedMove::stay: break;
     case PlannedMove::forward:

@@ -141,7 +141,10 @@ class TerminalRenderer {
         return plan_moving(from_row, from_col, pen, row, col);
     }
     PlannedMove plan_moving(int from_row, int from_col, uint16_t pen, int row, int col) const;
-    void append_planned_move(const PlannedMove& move, int row, int col);
+    void append_planned_move(const PlannedMove& move, int row, int col) {
+        if (move.way != PlannedMove::stay) append_moving(move, row, col);
+    }
+    void append_moving(const PlannedMove& move, int row, int col);
     // expand_cap of one of caps_' strings, remembered until the next start().
     const std::string& expanded(const std::string& cap, int p1, int p2 = 0) const;
     // One axis of a cursor move and its length: `text` written `count` times (repeat), `text`
