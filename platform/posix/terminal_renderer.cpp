@@ -984,13 +984,13 @@ void TerminalRenderer::insert_cell(int row, int col) {
     insert_shown_cell(row, col);
 }
 
-// The cells as shown once a cell is inserted at `col`.
+// The cells as shown once a cell is inserted at `col`, the column shift_column found in the
+// row's dirty span: the span holds it already, and the cells after it are shown right.
 void TerminalRenderer::insert_shown_cell(int row, int col) {
     const size_t base = size_t(row) * size_t(columns_);
     uint32_t* shown = shown_.data() + base;
     std::memmove(shown + col + 1, shown + col, sizeof *shown * size_t(columns_ - 1 - col));
     shown[col] = kUnknownCell; // a blank in whatever colours the terminal took
-    mark_dirty(row, col, col + 1);
 }
 
 // Whether erasing from `col` to the end of the row costs less than writing its changed cells.
