@@ -50,7 +50,7 @@ GROUPS = [
      r"detect_shift)\("),
     # On the terminal device the editor's bytes go out through the console.
     ("renderer output", r"^platform/posix/(terminal_renderer|terminal_output|terminal_scrolling|"
-     r"terminal_caps|ibm_display|cp437)\.|"
+     r"terminal_caps|ibm_display|cp437|output_buffer|renderer_cells)\.|"
      r"^platform/posix/console_io\.cpp:.*::(console_write|flush_console|write_out)\("),
     ("line drawing", r"^editor/screen/(line_drawing|display|screen_update|window|ruler)\."),
     ("status line", r"^editor/screen/status_line\."),
