@@ -238,7 +238,12 @@ void TerminalRenderer::update_rows(const DisplayFrame& frame) {
         if (row_dirty(row)) rows.push_back(row);
     }
     update_dirty_rows(frame, rows);
-    for (const int row : rows) narrow_dirty(row);
+    for (const int row : rows) {
+        if (row_dirty(row))
+            narrow_dirty(row);
+        else
+            dirty_[size_t(row)] = {}; // as narrow_dirty leaves it (a planned row is left so)
+    }
 }
 
 void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows) {
