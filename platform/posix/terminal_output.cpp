@@ -45,15 +45,6 @@ const std::string& TerminalRenderer::expanded(const std::string& cap, int p1, in
     return it->second;
 }
 
-// The length of `cap` expanded with `param`, looked up once for each capability and parameter.
-inline size_t TerminalRenderer::move_length(MoveCap which, const std::string& cap,
-                                            int param) const {
-    if (param < 0 || param >= kMoveParams) return expanded(cap, param).size();
-    uint16_t& known = move_lengths_[size_t(which) * kMoveParams + size_t(param)];
-    if (known == kUnknownLength) known = uint16_t(expanded(cap, param).size());
-    return known;
-}
-
 namespace {
 
 int digits(unsigned value) {
@@ -194,7 +185,7 @@ void TerminalRenderer::learn_move_costs() {
             costs[n] = bytes != 0 ? store(bytes) : kNoCost;
         }
     };
-    // As counted_move: `one` written n times, or `many` expanded with n where that is shorter.
+    // `one` written n times, or `many` expanded with n where that is shorter (counted_move).
     auto fill_counted = [&](CostTable which, const std::string* one, const std::string& many) {
         fill_lengths(which, many);
         if (one == nullptr || one->empty()) return;
@@ -368,45 +359,27 @@ inline size_t TerminalRenderer::horizontal_cost(int row, int from, int to, size_
     return std::min(best, move_cost(cost_column, to));
 }
 
-// The shorter of `one` written `n` times and `many` expanded with `n` (which counts only if it
-// expands to something), along one of the relative directions; either may be empty, `one`
-// null where it cannot be used. Not found where neither can. Kept by direction and count.
-inline TerminalRenderer::AxisMove TerminalRenderer::counted_move(Relative direction,
+// The shorter of `one` written `n` times and `many` expanded with `n` along one of the relative
+// directions, as the direction's table has its length (`one` null where it cannot be used; of
+// the same length `one` is taken). Not found where neither can be.
+inline TerminalRenderer::AxisMove TerminalRenderer::counted_move(CostTable direction,
                                                                  const std::string* one,
                                                                  const std::string& many,
-                                                                 MoveCap which, int n) const {
-    const size_t at = size_t(direction) * kMoveParams + size_t(n);
-    if (n < kMoveParams && relative_moves_[at].kind != RelativeMove::unknown) {
-        const RelativeMove known = relative_moves_[at];
-        switch (known.kind) {
-        case RelativeMove::repeat: return {AxisMove::repeat, one, n, known.cost};
-        case RelativeMove::expand: return {AxisMove::expand, &many, n, known.cost};
-        default: return {};
-        }
-    }
-    AxisMove best;
-    if (one != nullptr && !one->empty()) best = {AxisMove::repeat, one, n, one->size() * size_t(n)};
-    if (!many.empty()) {
-        const size_t length = move_length(which, many, n);
-        if (length != 0 && (!best.found() || length < best.cost))
-            best = {AxisMove::expand, &many, n, length};
-    }
-    if (n < kMoveParams && best.cost < kUnknownLength) {
-        const auto kind = best.kind == AxisMove::repeat   ? RelativeMove::repeat
-                          : best.kind == AxisMove::expand ? RelativeMove::expand
-                                                          : RelativeMove::none;
-        relative_moves_[at] = {uint16_t(best.cost), kind};
-    }
-    return best;
+                                                                 int n) const {
+    const size_t cost = move_cost(direction, n);
+    if (cost >= kNoCost) return {};
+    if (one != nullptr && !one->empty() && one->size() * size_t(n) == cost)
+        return {AxisMove::repeat, one, n, cost};
+    return {AxisMove::expand, &many, n, cost};
 }
 
-// Keeps the addressing capability `cap` (row or column `to`) in `best` where it is shorter.
-inline void TerminalRenderer::consider_address(AxisMove& best, MoveCap which,
+// Keeps the addressing capability `cap` (row or column `to`, whose lengths are in `table`) in
+// `best` where it is shorter.
+inline void TerminalRenderer::consider_address(AxisMove& best, CostTable table,
                                                const std::string& cap, int to) const {
-    if (cap.empty()) return;
-    const size_t length = move_length(which, cap, to);
-    if (length != 0 && (!best.found() || length < best.cost))
-        best = {AxisMove::expand, &cap, to, length};
+    const size_t cost = move_cost(table, to);
+    if (cost < kNoCost && (!best.found() || cost < best.cost))
+        best = {AxisMove::expand, &cap, to, cost};
 }
 
 inline TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int to,
@@ -415,15 +388,15 @@ inline TerminalRenderer::AxisMove TerminalRenderer::vertical_move(int from, int 
     const int n = std::abs(to - from);
     AxisMove best;
     if (to < from) {
-        best = counted_move(relative_up, &caps_.up1, caps_.up, move_up, n);
+        best = counted_move(cost_up, &caps_.up1, caps_.up, n);
     } else if (after_cr || !down1_feeds_line_) {
-        best = counted_move(relative_down, &caps_.down1, caps_.down, move_down, n);
+        best = counted_move(cost_down, &caps_.down1, caps_.down, n);
     } else {
         // A line feed may also return the carriage when the terminal translates it; after a
         // CR that makes no difference.
-        best = counted_move(relative_down_no_feed, nullptr, caps_.down, move_down, n);
+        best = counted_move(cost_down_no_feed, nullptr, caps_.down, n);
     }
-    consider_address(best, move_row, caps_.row_address, to);
+    consider_address(best, cost_row, caps_.row_address, to);
     return best;
 }
 
@@ -434,14 +407,14 @@ inline TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int
     if (from == to) return {AxisMove::stay, nullptr, 0, 0};
     const int n = std::abs(to - from);
     const bool right = to > from;
-    AxisMove best = right ? counted_move(relative_right, &caps_.right1, caps_.right, move_right, n)
-                          : counted_move(relative_left, &caps_.left1, caps_.left, move_left, n);
+    AxisMove best = right ? counted_move(cost_right, &caps_.right1, caps_.right, n)
+                          : counted_move(cost_left, &caps_.left1, caps_.left, n);
     const size_t least = std::min(below, best.found() ? best.cost : below);
     if (right && n <= kWriteThroughMax && size_t(n) < least) {
         const AxisMove through = write_through(row, from, to, pen_);
         if (through.found() && (!best.found() || through.cost < best.cost)) best = through;
     }
-    consider_address(best, move_column, caps_.column_address, to);
+    consider_address(best, cost_column, caps_.column_address, to);
     return best;
 }
 

@@ -74,8 +74,6 @@ void TerminalRenderer::start(TerminalCaps caps, int columns, int rows) {
     caps_ = std::move(caps);
     expansions_.clear();
     std::fill(std::begin(recent_), std::end(recent_), RecentExpansion{});
-    move_lengths_.assign(size_t(kMoveCaps) * kMoveParams, kUnknownLength);
-    relative_moves_.assign(size_t(kRelatives) * kMoveParams, RelativeMove{});
     pen_changes_.assign(kPenChanges, PenChange{});
     set_pens();
     down1_feeds_line_ = caps_.down1.find('\n') != std::string::npos;

@@ -156,32 +156,16 @@ class TerminalRenderer {
         size_t cost = 0;
         bool found() const { return kind != none; }
     };
-    // The one-parameter capabilities of cursor moves, whose lengths are kept by parameter.
-    enum MoveCap : uint8_t { move_up, move_down, move_row, move_left, move_right, move_column };
-    static constexpr int kMoveCaps = 6;
-    static constexpr int kMoveParams = 256; // parameters from 0 to 255 (rows, columns, counts)
-    size_t move_length(MoveCap which, const std::string& cap, int param) const;
     void learn_address_form();
     size_t address_length(int row, int col) const;
     void append_address(int row, int col);
-    enum Relative : uint8_t {
-        relative_up,
-        relative_down,
-        relative_down_no_feed, // the one-line move down not usable (it may return the carriage)
-        relative_left,
-        relative_right
-    };
-    static constexpr int kRelatives = 5;
-    AxisMove counted_move(Relative direction, const std::string* one, const std::string& many,
-                          MoveCap which, int n) const;
-    void consider_address(AxisMove& best, MoveCap which, const std::string& cap, int to) const;
     AxisMove vertical_move(int from, int to, bool after_cr) const;
     AxisMove horizontal_move(int row, int from, int to, size_t below) const;
     // Lengths of moves kept by count or target, for every count and target on the screen, made
     // by learn_move_costs at start and on a resize: the shorter counted move along each relative
-    // direction (as counted_move), and row and column addressing; kNoCost where there is none.
+    // direction, and row and column addressing; kNoCost where there is none.
     // Costing a move looks them up; only the move chosen is worked out (vertical_move,
-    // horizontal_move).
+    // horizontal_move), from them too.
     enum CostTable : uint8_t {
         cost_up,
         cost_down,
@@ -199,6 +183,9 @@ class TerminalRenderer {
     size_t move_cost(CostTable which, int n) const {
         return move_costs_[size_t(which) * cost_stride_ + size_t(n)];
     }
+    AxisMove counted_move(CostTable direction, const std::string* one, const std::string& many,
+                          int n) const;
+    void consider_address(AxisMove& best, CostTable table, const std::string& cap, int to) const;
     size_t horizontal_cost(int row, int from, int to, size_t below, uint16_t pen) const;
     AxisMove write_through(int row, int from, int to, uint16_t pen) const;
     void append_move(const AxisMove& move, int row, int from, int to);
@@ -222,19 +209,6 @@ class TerminalRenderer {
     };
     static constexpr size_t kRecentExpansions = 256; // the 8 bits expanded() hashes a key to
     mutable RecentExpansion recent_[kRecentExpansions];
-    // Lengths of the move capabilities expanded, by capability and parameter, filled in as they
-    // are first needed (kUnknownLength: not yet); kept until the next start(). Working out the
-    // parts of the move chosen (vertical_move, horizontal_move) then needs no expansion but of
-    // the capability written.
-    static constexpr uint16_t kUnknownLength = 0xFFFF;
-    mutable std::vector<uint16_t> move_lengths_; // [kMoveCaps][kMoveParams], made by start()
-    // The shorter relative move by direction and count, worked out as it is first needed (by
-    // counted_move, for the move chosen; move_costs_ has the lengths for costing).
-    struct RelativeMove {
-        uint16_t cost = 0;
-        enum Kind : uint8_t { unknown, none, repeat, expand } kind = unknown;
-    };
-    mutable std::vector<RelativeMove> relative_moves_; // [kRelatives][kMoveParams], by start()
     // The cursor address when it is literal bytes and decimal parameters only (most
     // terminals'): it is written, and its length worked out, without expanding it. It is
     // `count` pieces of literal bytes (up to 8, in `bytes`), each followed by a parameter (the
