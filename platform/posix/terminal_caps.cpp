@@ -32,30 +32,13 @@ std::string strip_padding(std::string_view s) {
 // Fills in the parameter codes that nearly every terminal's strings use: %i, %p1 or %p2
 // followed by %d, and %%. False for any other code, which the whole language then handles.
 bool expand_plain(const std::string& cap, int p1, int p2, std::string& out) {
-    int params[2] = {p1, p2};
-    bool incremented = false;
-    for (size_t i = 0; i < cap.size(); ++i) {
-        if (cap[i] != '%') {
-            out += cap[i];
-            continue;
-        }
-        const std::string_view code = std::string_view(cap).substr(i + 1, 4);
-        if (code.substr(0, 1) == "%") {
-            out += '%';
-            i += 1;
-        } else if (code.substr(0, 1) == "i" && !incremented) {
-            ++params[0];
-            ++params[1];
-            incremented = true;
-            i += 1;
-        } else if (code == "p1%d" || code == "p2%d") {
-            out += std::to_string(params[code[1] - '1']);
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    const int params[2] = {p1, p2};
+    return read_plain_codes(
+        cap, [&](char c) { out += c; },
+        [&](int which, int increment) {
+            out += std::to_string(params[which] + increment);
+            return true;
+        });
 }
 
 constexpr const char* kPasteOn = "\x1b[?2004h";

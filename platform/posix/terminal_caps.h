@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace jex {
 
@@ -46,5 +47,34 @@ TerminalCaps load_terminal_caps(int fd);
 // A parameterised capability with its parameters filled in, padding removed. Empty when `cap`
 // is empty.
 std::string expand_cap(const std::string& cap, int p1, int p2 = 0);
+
+// Reads `cap` as made of the parameter codes that nearly every terminal's strings use: "%i"
+// (once), "%p1%d" or "%p2%d", and "%%". Calls literal(c) for each byte that stands for itself
+// and number(which, increment) for each parameter written (which: 0 for the first, 1 for the
+// second; increment: 1 after "%i"). False at any other code, or where number returns false.
+template <class Literal, class Number>
+bool read_plain_codes(const std::string& cap, Literal literal, Number number) {
+    bool incremented = false;
+    for (size_t i = 0; i < cap.size(); ++i) {
+        if (cap[i] != '%') {
+            literal(cap[i]);
+            continue;
+        }
+        const std::string_view code = std::string_view(cap).substr(i + 1, 4);
+        if (code.substr(0, 1) == "%") {
+            literal('%');
+            i += 1;
+        } else if (code.substr(0, 1) == "i" && !incremented) {
+            incremented = true;
+            i += 1;
+        } else if (code == "p1%d" || code == "p2%d") {
+            if (!number(code[1] - '1', incremented ? 1 : 0)) return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace jex

@@ -61,40 +61,26 @@ int digits(unsigned value) {
 // "%p2%d"; any other form is not plain (it is left to expand_cap).
 TerminalRenderer::AddressForm TerminalRenderer::parse_form(const std::string& cap) {
     AddressForm form;
-    bool incremented = false;
     std::string piece;
-    form.plain = !cap.empty();
     auto end_piece = [&](AddressForm::Piece& p) {
-        form.plain = form.plain && piece.size() <= AddressForm::kMaxPiece;
-        if (!form.plain) return;
+        if (piece.size() > AddressForm::kMaxPiece) return false;
         std::memcpy(&p.bytes, piece.data(), piece.size());
         p.size = uint8_t(piece.size());
         form.literal += piece.size();
         piece.clear();
+        return true;
     };
-    for (size_t i = 0; i < cap.size() && form.plain; ++i) {
-        if (cap[i] != '%') {
-            piece += cap[i];
-            continue;
-        }
-        const std::string_view code = std::string_view(cap).substr(i + 1, 4);
-        if (code.substr(0, 1) == "%") {
-            piece += '%';
-            i += 1;
-        } else if (code.substr(0, 1) == "i" && !incremented) {
-            incremented = true;
-            i += 1;
-        } else if ((code == "p1%d" || code == "p2%d") && form.count < AddressForm::kMaxParams) {
-            AddressForm::Piece& p = form.pieces[form.count++];
-            end_piece(p);
-            p.which = uint8_t(code[1] - '1');
-            p.increment = incremented ? 1 : 0;
-            i += 4;
-        } else {
-            form.plain = false;
-        }
-    }
-    end_piece(form.pieces[form.count]);
+    auto literal = [&](char c) { piece += c; };
+    auto number = [&](int which, int increment) {
+        if (form.count >= AddressForm::kMaxParams) return false;
+        AddressForm::Piece& p = form.pieces[form.count++];
+        if (!end_piece(p)) return false;
+        p.which = uint8_t(which);
+        p.increment = uint8_t(increment);
+        return true;
+    };
+    form.plain = !cap.empty() && read_plain_codes(cap, literal, number) &&
+                 end_piece(form.pieces[form.count]);
     return form;
 }
 
