@@ -324,6 +324,41 @@ struct ColumnCache {
     uint8_t bytes[kColumnCacheBytes] = {};
 };
 
+// The terminal device's window rows as last drawn, each in one console write: a row drawn
+// again from the same line sends the same bytes without working them out (with fast scroll
+// off, a window that scrolls is drawn again whole, each line a row higher or lower than it
+// was). A row's bytes after its cursor address depend on the stored bytes of its line, up to
+// and with its CR, on whether that CR is the text's upper boundary byte, and on `settings`
+// alone; all are kept with them and compared at each use, so nothing needs to invalidate them.
+constexpr int kDrawnLineBytes = 256; // longer lines are not kept
+constexpr int kDrawnRowBytes = 264;  // a row's cells, the hard-return mark, the clear string
+struct DrawnRowSettings {
+    uint8_t horizontal_shift = 0;
+    uint8_t limit = 0; // the row's columns
+    uint8_t screen_columns = 0;
+    uint8_t tab_spacing = 0;
+    uint8_t hard_cr_display = 0;
+    uint8_t clear_count = 0;
+    uint8_t unused[2] = {};
+    uint8_t clear[4] = {}; // the clear-to-end-of-line string
+};
+static_assert(sizeof(DrawnRowSettings) == 12, "compared as bytes: no padding");
+struct DrawnRow {
+    DrawnRowSettings settings;
+    bool text_end = false;
+    uint16_t line_size = 0; // 0: nothing kept
+    uint16_t sent_size = 0;
+    uint8_t line[kDrawnLineBytes];
+    uint8_t sent[kDrawnRowBytes];
+};
+struct DrawnRows {
+    // The rows kept: the one of each window row (from 1) at its index in `at_row`, and a spare
+    // one, which holds what a row had before it was drawn last. Made for the window's size.
+    std::vector<DrawnRow> kept;
+    std::vector<uint16_t> at_row;
+    uint16_t spare = 0;
+};
+
 struct Editor {
     Editor(Platform& platform, SettingsImage& settings_image);
 
@@ -372,6 +407,7 @@ struct Editor {
     MacroState macro;
     PrintState print;
     ColumnCache column_cache;
+    DrawnRows drawn_rows; // terminal device
     uint8_t scratch_line[128] = {};
 };
 

@@ -10,6 +10,7 @@
 
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
+#include "editor/screen/drawn_rows.h"
 #include "editor/text/text_buffer.h"
 
 namespace jex {
@@ -85,11 +86,14 @@ struct RowOutput {
     // the 8 bytes past the last cell that expand_plain may write over.
     uint8_t bytes[8 + 256 + 4 + 8 + 4];
     int held = 0;
+    bool split = false; // bytes went out before the row's end
+    int whole = 0;      // the bytes of a row that went out in one write, when it did
 };
 
 void send_held(Editor& ed, RowOutput& out) {
     if (out.held > 0) put_cells(ed, out.bytes, out.held);
     out.held = 0;
+    out.split = true;
 }
 
 void hold_blanks(RowOutput& out, int n) {
@@ -244,6 +248,7 @@ void end_row(Editor& ed, RowOutput& out, int drawn, int limit) {
         if (const int k = clear_to_eol_bytes(ed, clear); k > 0) {
             std::memcpy(out.bytes + out.held, clear, 4);
             ed.sys.console_write(out.bytes, size_t(out.held + k));
+            if (!out.split) out.whole = out.held + k;
             out.held = 0;
             return;
         }
@@ -371,6 +376,27 @@ int row_limit(const Editor& ed, uint8_t row) {
     return columns;
 }
 
+// Draws window row `row` on the terminal device from the line at `start`, whose address `out`
+// holds, with `settings` (those of its window, made for this row): the bytes it was drawn with
+// last if it or a row next to it was drawn from the same line with the same settings, else
+// drawn anew (and kept when it goes out in one write).
+LineDrawn draw_terminal_row(Editor& ed, uint8_t row, uint16_t start, int limit,
+                            DrawnRowSettings settings, RowOutput& out) {
+    settings.limit = uint8_t(limit);
+    const LineSpan line = line_span(ed, start);
+    if (const DrawnRow* kept = find_drawn_row(ed, row, line, settings)) {
+        std::memcpy(out.bytes + out.held, kept->sent, kept->sent_size);
+        ed.sys.console_write(out.bytes, size_t(out.held + kept->sent_size));
+        return {uint16_t(line.at + kept->line_size), kept->text_end};
+    }
+    const int address = out.held;
+    const LineDrawn drawn = draw_line(ed, start, limit, out);
+    if (out.whole > address)
+        keep_drawn_row(ed, row, line, drawn.next, settings, out.bytes + address,
+                       out.whole - address);
+    return drawn;
+}
+
 } // namespace
 
 uint8_t screen_row_of(const Editor& ed, uint8_t row) {
@@ -386,6 +412,11 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     const RowLine top = line_for_row(ed, from);
     uint16_t position = top.start;
     bool text_ended = false;
+    DrawnRowSettings settings;
+    if (!ibm) {
+        settings = drawn_row_settings(ed);
+        make_drawn_rows(ed, last);
+    }
     for (int row = from; row <= last; ++row) {
         const bool above_text = row - from < top.blank_rows;
         if (row < first) {
@@ -409,7 +440,10 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
             end_row(ed, out, 0, limit);
             continue;
         }
-        const LineDrawn drawn = draw_line(ed, position, limit, out);
+        const LineDrawn drawn =
+            ibm || ed.display.output_suppressed
+                ? draw_line(ed, position, limit, out)
+                : draw_terminal_row(ed, uint8_t(row), position, limit, settings, out);
         position = drawn.next;
         text_ended = drawn.text_ended;
     }

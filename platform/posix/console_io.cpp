@@ -96,8 +96,8 @@ bool PosixPlatform::console_poll(uint8_t& byte) {
     // The editor polls at every row it draws. With nothing decoded or begun, no stop or
     // continue to obey and the terminal found empty a moment ago, read_input would do nothing:
     // there is no key, and the poll costs a clock reading.
-    if (!keys_.ready() && !keys_.pending() && terminal_seen_empty() &&
-        !terminal_.job_control_pending())
+    if (!keys_.ready() && !keys_.pending() && !terminal_.job_control_pending() &&
+        terminal_seen_empty())
         return false;
     return poll_terminal(byte);
 }

@@ -203,7 +203,9 @@ bool set_mode(int fd, const termios& mode) {
 
 } // namespace
 
-TerminalMode::TerminalMode(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
+TerminalMode::TerminalMode(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), hangup_flag_(&g_signals.hangup_signal),
+      stop_flag_(&g_signals.stop_requested), continued_flag_(&g_signals.continued) {
     if (pipe(wake_pipe_) != 0) {
         wake_pipe_[0] = wake_pipe_[1] = -1;
         return;
@@ -278,14 +280,6 @@ bool TerminalMode::take_resize() {
     if (g_signals.resize_seen == 0) return false;
     g_signals.resize_seen = 0;
     return true;
-}
-
-int TerminalMode::hangup_signal() const {
-    return g_signals.hangup_signal;
-}
-
-bool TerminalMode::job_control_pending() const {
-    return g_signals.stop_requested != 0 || g_signals.continued != 0;
 }
 
 bool TerminalMode::take_stop_request() {

@@ -5,6 +5,7 @@
 
 #include <termios.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -45,9 +46,9 @@ class TerminalMode {
     // The signal that came first of those that end the process by default (SIGHUP, SIGTERM,
     // SIGINT, SIGQUIT, SIGUSR1, SIGALRM and the others), or 0: the session is ending and the
     // editor is to save its texts and end by that signal.
-    int hangup_signal() const;
+    int hangup_signal() const { return *hangup_flag_; }
     // A stop (SIGTSTP) or a continue (SIGCONT) came and is not yet taken: one look at a flag.
-    bool job_control_pending() const;
+    bool job_control_pending() const { return *stop_flag_ != 0 || *continued_flag_ != 0; }
     // Whether a stop (SIGTSTP) came since the last call.
     bool take_stop_request();
     // Whether the process was continued (SIGCONT) since the last call.
@@ -68,6 +69,10 @@ class TerminalMode {
     bool have_saved_ = false;
     termios saved_{};
     int wake_pipe_[2] = {-1, -1};
+    // The flags the signal handlers set, looked at by every key poll.
+    const volatile sig_atomic_t* hangup_flag_;
+    const volatile sig_atomic_t* stop_flag_;
+    const volatile sig_atomic_t* continued_flag_;
 };
 
 } // namespace jex

@@ -1,0 +1,82 @@
+// The terminal device's window rows as last drawn (DrawnRows in editor.h): a row about to be
+// drawn from a line that one of them was drawn from sends their bytes again. Looked at for
+// every row of a redrawn window, so the lookups are inline.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "editor/core/editor.h"
+
+namespace jex {
+
+// Where the line that starts at `start` lies in the store: from `at`, among bytes that lie
+// together up to `end` (the free area, or past the text's upper boundary byte).
+struct LineSpan {
+    unsigned at, end;
+};
+inline LineSpan line_span(const Editor& ed, uint16_t start) {
+    const FileState& f = ed.active;
+    const unsigned before_end = f.before_end;
+    const unsigned at = start == before_end + 1 ? unsigned(f.after_start) : start;
+    return {at, at <= before_end ? before_end + 1 : f.text_end + 2u};
+}
+
+// What else than their lines the rows are drawn from (the row's own limit is set for each),
+// and room kept for the window's rows up to `last`: made before a window's rows are drawn.
+DrawnRowSettings drawn_row_settings(const Editor& ed);
+void make_drawn_rows(Editor& ed, uint8_t last);
+
+// Whether `kept` was drawn from the line at `line` with `settings`. Its bytes end with the
+// line's CR, and hold no other, so bytes equal to them are the whole line.
+inline bool drawn_from(const Editor& ed, const DrawnRow& kept, LineSpan line,
+                       const DrawnRowSettings& settings) {
+    const uint8_t* t = ed.active.text() + line.at;
+    const unsigned size = kept.line_size;
+    return size != 0 && size <= line.end - line.at && kept.line[0] == t[0] &&
+           std::memcmp(&kept.settings, &settings, sizeof settings) == 0 &&
+           std::memcmp(kept.line, t, size) == 0 &&
+           kept.text_end == (line.at + size == ed.active.text_end + 2u);
+}
+
+// The row drawn from `line` with `settings` among those that window row `row` may show again:
+// its own, the next row's (the window scrolled up) and the spare, which holds what the row
+// above had (the window scrolled down). The one found becomes the row's own. Null if none.
+inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
+                                      const DrawnRowSettings& settings) {
+    DrawnRows& d = ed.drawn_rows;
+    uint16_t& own = d.at_row[row];
+    if (drawn_from(ed, d.kept[own], line, settings)) return &d.kept[own];
+    if (uint16_t& next = d.at_row[size_t(row) + 1]; drawn_from(ed, d.kept[next], line, settings)) {
+        std::swap(own, next);
+        return &d.kept[own];
+    }
+    if (drawn_from(ed, d.kept[d.spare], line, settings)) {
+        std::swap(own, d.spare);
+        return &d.kept[own];
+    }
+    return nullptr;
+}
+
+// Keeps the `size` bytes sent after window row `row`'s cursor address as the row drawn from
+// the line at `line`, which ends before `next`, with `settings`, unless the line runs across
+// the free area or is too long; what the row had becomes the spare.
+inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next,
+                           const DrawnRowSettings& settings, const uint8_t* sent, int size) {
+    const unsigned line_size = unsigned(next) - line.at;
+    if (next <= line.at || next > line.end || line_size > unsigned(kDrawnLineBytes) ||
+        size > kDrawnRowBytes)
+        return;
+    DrawnRows& d = ed.drawn_rows;
+    DrawnRow& kept = d.kept[d.spare];
+    kept.settings = settings;
+    kept.text_end = next == ed.active.text_end + 2u;
+    kept.line_size = uint16_t(line_size);
+    kept.sent_size = uint16_t(size);
+    std::memcpy(kept.line, ed.active.text() + line.at, line_size);
+    std::memcpy(kept.sent, sent, size_t(size));
+    std::swap(d.at_row[row], d.spare);
+}
+
+} // namespace jex
