@@ -10,6 +10,8 @@
 
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
+#include "editor/screen/line_drawing.h"
+#include "editor/text/text_buffer.h"
 #include "tests/support/editor_harness.h"
 #include "tests/support/raw_text.h"
 #include "tests/support/text_notation.h"
@@ -270,6 +272,78 @@ TEST_F(ScreenUpdate, RowIsTheLineExpandedCharacterByCharacter) {
             EXPECT_EQ(bytes.substr(at + 8, bytes.find(kEsc + "[03;01H") - at - 8), want);
         }
     }
+}
+
+// The terminal device sends a row drawn again from the rows it kept exactly as it would draw
+// the row anew: as the window moves a row either way or further, after bytes of lines changed,
+// with another shift, tab spacing, hard-return display or clear string, on the last window row,
+// at the text's end (whose last line is the line above it again) and on the cursor's line, whose
+// bytes before the free area are followed by stale copies of what it had.
+TEST_F(ScreenUpdate, TerminalRowsSentAgainAreTheRowsDrawnAnew) {
+    use_terminal();
+    std::string body;
+    int n = 0;
+    for (const ExpandedLine& l : mixed_lines(true)) {
+        body += l.raw + "\r";
+        if (++n % 7 == 0) body += "\r";                                        // empty lines
+        if (n % 11 == 0) body += std::string(size_t(n % 5) + 5, 'q') + "\r";   // short ones
+        if (n % 13 == 0) body += std::string(size_t(254 + n % 5), 'w') + "\r"; // the longest
+    }
+    body += "abcdefgh\rsame line\rsame line";
+    const auto drawn_twice_alike = [&](const char* step) {
+        SCOPED_TRACE(step);
+        draw();
+        run.platform.terminal.clear();
+        draw_window_rows(ed, 1, ed.cfg.screen_lines);
+        const std::string again = sent();
+        ed.drawn_rows = {};
+        run.platform.terminal.clear();
+        draw_window_rows(ed, 1, ed.cfg.screen_lines);
+        EXPECT_EQ(again, sent());
+    };
+    struct Settings {
+        uint8_t shift, tab_spacing, hard_cr_display, clear_count;
+    };
+    for (const Settings& v : {Settings{0, 7, kNo, 3}, Settings{0, 3, kYes, 3},
+                              Settings{32, 7, kYes, 3}, Settings{0, 7, kYes, 0}}) {
+        for (const size_t cursor : {body.size() / 2, body.size() - 300}) {
+            SCOPED_TRACE(std::to_string(cursor) + " " + std::to_string(v.shift) + " " +
+                         std::to_string(v.tab_spacing) + " " + std::to_string(v.clear_count));
+            set_raw_text(ed, body.substr(0, cursor), body.substr(cursor));
+            f.cursor_row = 12;
+            f.horizontal_shift = 0;
+            f.hard_cr_display = kNo;
+            run.settings.config.tab_spacing = 7;
+            run.settings.screen.term_clear_eol.count = 3;
+            drawn_twice_alike("before");
+            f.horizontal_shift = v.shift;
+            f.hard_cr_display = v.hard_cr_display;
+            run.settings.config.tab_spacing = v.tab_spacing;
+            run.settings.screen.term_clear_eol.count = v.clear_count;
+            drawn_twice_alike("the settings changed");
+            for (const int row : {11, 13, 12, 16, 15, 24, 1, 2, 12}) {
+                f.cursor_row = uint8_t(row);
+                drawn_twice_alike("moved");
+            }
+            const uint16_t after = f.after_start;
+            for (const int at : {0, 40, 200, 900})
+                if (after + at <= f.text_end) f.text()[after + at] ^= 0x21; // not to a CR
+            drawn_twice_alike("bytes changed");
+        }
+    }
+    // The cursor after "abcdefgh", drawn; then at its start, its bytes moved past the free area
+    // and their copies left; then three characters into it, and one deleted.
+    set_raw_text(ed, body.substr(0, body.size() - 19), body.substr(body.size() - 19));
+    f.cursor_row = 12;
+    f.hard_cr_display = kNo;
+    run.settings.config.tab_spacing = 7;
+    run.settings.screen.term_clear_eol.count = 3;
+    drawn_twice_alike("after the line");
+    for (int i = 0; i < 9; ++i) step_back(ed);
+    f.cursor_row = 11;
+    for (int i = 0; i < 3; ++i) step_forward(ed);
+    delete_after(ed);
+    drawn_twice_alike("inside the line, a character deleted");
 }
 
 TEST_F(ScreenUpdate, IbmWindowShowsTheLinesAroundTheCursorAndBlanksTheRest) {
