@@ -384,9 +384,10 @@ LineDrawn draw_terminal_row(Editor& ed, uint8_t row, uint16_t start, int limit,
                             DrawnRowSettings settings, RowOutput& out) {
     settings.limit = uint8_t(limit);
     const LineSpan line = line_span(ed, start);
-    if (const DrawnRow* kept = find_drawn_row(ed, row, line, settings)) {
-        std::memcpy(out.bytes + out.held, kept->sent, kept->sent_size);
-        ed.sys.console_write(out.bytes, size_t(out.held + kept->sent_size));
+    if (DrawnRow* kept = find_drawn_row(ed, row, line, settings)) {
+        uint8_t* const bytes = kept->sent + kDrawnAddressRoom - out.held;
+        std::memcpy(bytes, out.bytes, size_t(out.held));
+        ed.sys.console_write(bytes, size_t(out.held + kept->sent_size));
         return {uint16_t(line.at + kept->line_size), kept->text_end};
     }
     const int address = out.held;
