@@ -332,7 +332,6 @@ struct ColumnCache {
 // alone; all are kept with them and compared at each use, so nothing needs to invalidate them.
 constexpr int kDrawnLineBytes = 256; // longer lines are not kept
 constexpr int kDrawnRowBytes = 264;  // a row's cells, the hard-return mark, the clear string
-constexpr int kDrawnAddressRoom = 8; // room for the row's cursor address before them
 struct DrawnRowSettings {
     uint8_t horizontal_shift = 0;
     uint8_t limit = 0; // the row's columns
@@ -350,9 +349,7 @@ struct DrawnRow {
     uint16_t line_size = 0; // 0: nothing kept
     uint16_t sent_size = 0;
     uint8_t line[kDrawnLineBytes];
-    // The bytes sent after the row's cursor address, from sent[kDrawnAddressRoom] on: the
-    // address is put before them when they are sent again, so that they go out in one piece.
-    uint8_t sent[kDrawnAddressRoom + kDrawnRowBytes];
+    uint8_t sent[kDrawnRowBytes]; // after the row's cursor address
 };
 struct DrawnRows {
     // The rows kept: the one of each window row (from 1) at its index in `at_row`, and a spare

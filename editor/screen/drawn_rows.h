@@ -43,8 +43,8 @@ inline bool drawn_from(const Editor& ed, const DrawnRow& kept, LineSpan line,
 // The row drawn from `line` with `settings` among those that window row `row` may show again:
 // its own, the next row's (the window scrolled up) and the spare, which holds what the row
 // above had (the window scrolled down). The one found becomes the row's own. Null if none.
-inline DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
-                                const DrawnRowSettings& settings) {
+inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
+                                      const DrawnRowSettings& settings) {
     DrawnRows& d = ed.drawn_rows;
     uint16_t& own = d.at_row[row];
     if (drawn_from(ed, d.kept[own], line, settings)) return &d.kept[own];
@@ -75,7 +75,7 @@ inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next
     kept.line_size = uint16_t(line_size);
     kept.sent_size = uint16_t(size);
     std::memcpy(kept.line, ed.active.text() + line.at, line_size);
-    std::memcpy(kept.sent + kDrawnAddressRoom, sent, size_t(size));
+    std::memcpy(kept.sent, sent, size_t(size));
     std::swap(d.at_row[row], d.spare);
 }
 

@@ -376,26 +376,25 @@ int row_limit(const Editor& ed, uint8_t row) {
     return columns;
 }
 
-// Draws window row `row` on the terminal device from the line at `start`, whose address `out`
-// holds, with `settings` (those of its window, made for this row): the bytes it was drawn with
-// last if it or a row next to it was drawn from the same line with the same settings, else
-// drawn anew (and kept when it goes out in one write).
-LineDrawn draw_terminal_row(Editor& ed, uint8_t row, uint16_t start, int limit,
-                            DrawnRowSettings settings, RowOutput& out) {
-    settings.limit = uint8_t(limit);
-    const LineSpan line = line_span(ed, start);
-    if (DrawnRow* kept = find_drawn_row(ed, row, line, settings)) {
-        uint8_t* const bytes = kept->sent + kDrawnAddressRoom - out.held;
-        std::memcpy(bytes, out.bytes, size_t(out.held));
-        ed.sys.console_write(bytes, size_t(out.held + kept->sent_size));
-        return {uint16_t(line.at + kept->line_size), kept->text_end};
-    }
-    const int address = out.held;
-    const LineDrawn drawn = draw_line(ed, start, limit, out);
-    if (out.whole > address)
-        keep_drawn_row(ed, row, line, drawn.next, settings, out.bytes + address,
-                       out.whole - address);
-    return drawn;
+// Rows sent again from the rows kept, gathered for one console write: nothing goes out between
+// them (a key poll sends nothing), and they are sent before anything else.
+struct KeptRowsOutput {
+    uint8_t bytes[2048];
+    int used = 0;
+};
+
+void send_kept_rows(Editor& ed, KeptRowsOutput& out) {
+    if (out.used > 0) ed.sys.console_write(out.bytes, size_t(out.used));
+    out.used = 0;
+}
+
+// Adds the row shown on `screen_row` from `kept` to `out`: its cursor address, then its bytes.
+void add_kept_row(Editor& ed, KeptRowsOutput& out, uint8_t screen_row, const DrawnRow& kept) {
+    if (out.used + 8 + kept.sent_size > int(sizeof out.bytes)) send_kept_rows(ed, out);
+    uint8_t* const at = out.bytes + out.used;
+    const int address = cursor_address(ed, screen_row, 0, at);
+    std::memcpy(at + address, kept.sent, kept.sent_size);
+    out.used += address + kept.sent_size;
 }
 
 } // namespace
@@ -414,6 +413,7 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     uint16_t position = top.start;
     bool text_ended = false;
     DrawnRowSettings settings;
+    KeptRowsOutput sent_again;
     if (!ibm) {
         settings = drawn_row_settings(ed);
         make_drawn_rows(ed, last);
@@ -430,24 +430,41 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
             continue;
         }
         if (!ibm) poll_keyboard(ed);
-        RowOutput out;
         const uint8_t screen_row = screen_row_of(ed, uint8_t(row));
+        const int limit = row_limit(ed, uint8_t(row));
+        // On the terminal device a row drawn from a line as one of the rows kept was is sent
+        // as it was; a row drawn anew in one piece is kept.
+        const bool keeping = !ibm && !ed.display.output_suppressed && !above_text && !text_ended;
+        LineSpan line{};
+        if (keeping) {
+            settings.limit = uint8_t(limit);
+            line = line_span(ed, position);
+            if (const DrawnRow* kept = find_drawn_row(ed, uint8_t(row), line, settings)) {
+                add_kept_row(ed, sent_again, screen_row, *kept);
+                position = uint16_t(line.at + kept->line_size);
+                text_ended = kept->text_end;
+                continue;
+            }
+        }
+        send_kept_rows(ed, sent_again);
+        RowOutput out;
         if (!ibm && !ed.display.output_suppressed)
             out.held = cursor_address(ed, screen_row, 0, out.bytes);
         else
             move_to(ed, screen_row, 0);
-        const int limit = row_limit(ed, uint8_t(row));
         if (above_text || text_ended) {
             end_row(ed, out, 0, limit);
             continue;
         }
-        const LineDrawn drawn =
-            ibm || ed.display.output_suppressed
-                ? draw_line(ed, position, limit, out)
-                : draw_terminal_row(ed, uint8_t(row), position, limit, settings, out);
+        const int address = out.held;
+        const LineDrawn drawn = draw_line(ed, position, limit, out);
+        if (keeping && out.whole > address)
+            keep_drawn_row(ed, uint8_t(row), line, drawn.next, settings, out.bytes + address,
+                           out.whole - address);
         position = drawn.next;
         text_ended = drawn.text_ended;
     }
+    send_kept_rows(ed, sent_again);
 }
 
 } // namespace jex
