@@ -60,9 +60,18 @@ void highlight_off(Editor& ed);
 void move_to(Editor& ed, uint8_t row, uint8_t col);
 // Puts the two decimal digits of `value` into the slots at `tens`; values of 100 and more run
 // past "9" in the tens digit, as the addressing template allows only 1..99.
+struct AddressDigits {
+    uint8_t pairs[256][2];
+    constexpr AddressDigits() : pairs() {
+        for (int v = 0; v < 256; ++v) {
+            pairs[v][0] = uint8_t('0' + v / 10);
+            pairs[v][1] = uint8_t('0' + v % 10);
+        }
+    }
+};
+inline constexpr AddressDigits kAddressDigits{};
 inline void put_address_digits(uint8_t* tens, uint8_t value) {
-    tens[0] = uint8_t('0' + value / 10);
-    tens[1] = uint8_t('0' + value % 10);
+    std::memcpy(tens, kAddressDigits.pairs[value], 2);
 }
 // On the terminal device: the cursor address move_to sends for `row`, `col`, its 8 slots put
 // at `to` and the count of those sent returned (0 without the string), with the state move_to

@@ -412,6 +412,9 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     const RowLine top = line_for_row(ed, from);
     uint16_t position = top.start;
     bool text_ended = false;
+    // What stays the same through the rows (a key poll changes nothing drawn).
+    const bool terminal_output = !ibm && !ed.display.output_suppressed;
+    const int screen_row_offset = first_text_row(ed) - 1;
     DrawnRowSettings settings;
     KeptRowsOutput sent_again;
     if (!ibm) {
@@ -430,11 +433,11 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
             continue;
         }
         if (!ibm) poll_keyboard(ed);
-        const uint8_t screen_row = screen_row_of(ed, uint8_t(row));
+        const uint8_t screen_row = uint8_t(row + screen_row_offset);
         const int limit = row_limit(ed, uint8_t(row));
         // On the terminal device a row drawn from a line as one of the rows kept was is sent
         // as it was; a row drawn anew in one piece is kept.
-        const bool keeping = !ibm && !ed.display.output_suppressed && !above_text && !text_ended;
+        const bool keeping = terminal_output && !above_text && !text_ended;
         LineSpan line{};
         if (keeping) {
             settings.limit = uint8_t(limit);
@@ -448,7 +451,7 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
         }
         send_kept_rows(ed, sent_again);
         RowOutput out;
-        if (!ibm && !ed.display.output_suppressed)
+        if (terminal_output)
             out.held = cursor_address(ed, screen_row, 0, out.bytes);
         else
             move_to(ed, screen_row, 0);
