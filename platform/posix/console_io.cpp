@@ -15,20 +15,20 @@ namespace jex {
 
 namespace {
 
-int64_t monotonic_us() {
+int64_t monotonic_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 int64_t monotonic_ms() {
-    return monotonic_us() / 1000;
+    return monotonic_ns() / 1000000;
 }
 
 // The editor asks for keys several times while it answers one (before it draws, before it
 // waits); a terminal found empty is taken as empty for this long instead of being asked again.
 // A key typed meanwhile is read at the next look after it, or by the wait, which always asks.
-constexpr int64_t kEmptyFreshUs = 1000;
+constexpr int64_t kEmptyFreshNs = 1000000;
 
 constexpr uint8_t kBell = 0x07;
 // Room for the shell's message and more; console text beyond it is not kept.
@@ -52,7 +52,7 @@ void PosixPlatform::read_input() {
             if (poll(&p, 1, 0) > 0)
                 read_terminal();
             else
-                empty_since_us_ = monotonic_us();
+                empty_since_ns_ = monotonic_ns();
         }
     }
     settle_keys();
@@ -62,18 +62,18 @@ void PosixPlatform::read_terminal() {
     // Everything the terminal has sent so far comes in one read: a pasted run or a key's
     // sequence costs one system call, and the decoder keeps the keys in their order.
     const ssize_t got = ::read(in_fd_, read_buffer_.get(), kTerminalReadSize);
-    empty_since_us_ = -1;
+    empty_since_ns_ = -1;
     if (got > 0) {
-        const int64_t now_us = monotonic_us();
-        keys_.feed(read_buffer_.get(), size_t(got), now_us / 1000);
+        const int64_t now_ns = monotonic_ns();
+        keys_.feed(read_buffer_.get(), size_t(got), now_ns / 1000000);
         // A read that did not fill the buffer took everything the terminal had.
-        if (size_t(got) < kTerminalReadSize) empty_since_us_ = now_us;
+        if (size_t(got) < kTerminalReadSize) empty_since_ns_ = now_ns;
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN))
         input_lost();
 }
 
 bool PosixPlatform::terminal_seen_empty() const {
-    return empty_since_us_ >= 0 && monotonic_us() - empty_since_us_ < kEmptyFreshUs;
+    return empty_since_ns_ >= 0 && monotonic_ns() - empty_since_ns_ < kEmptyFreshNs;
 }
 
 void PosixPlatform::settle_keys() {

@@ -112,7 +112,7 @@ class PosixPlatform : public PosixFileServices {
     bool ibm_active_ = false; // the IBM display has the terminal
     bool resize_pending_ = false;
     bool input_lost_ = false;     // the keyboard's input ended or failed
-    int64_t empty_since_us_ = -1; // when the terminal was last found empty; -1: not known
+    int64_t empty_since_ns_ = -1; // when the terminal was last found empty; -1: not known
     // Console text written while the IBM display has the terminal (the shell's message): it
     // belongs on the user's own screen and is shown there once the display gives it back.
     std::vector<uint8_t> held_console_text_;
