@@ -15,12 +15,14 @@ namespace jex {
 // together up to `end` (the free area, or past the text's upper boundary byte).
 struct LineSpan {
     unsigned at, end;
+    unsigned past_text; // one past the text's upper boundary byte
 };
 inline LineSpan line_span(const Editor& ed, uint16_t start) {
     const FileState& f = ed.active;
     const unsigned before_end = f.before_end;
     const unsigned at = start == before_end + 1 ? unsigned(f.after_start) : start;
-    return {at, at <= before_end ? before_end + 1 : f.text_end + 2u};
+    const unsigned past_text = f.text_end + 2u;
+    return {at, at <= before_end ? before_end + 1 : past_text, past_text};
 }
 
 // What else than their lines the rows are drawn from (the row's own limit is set for each),
@@ -37,24 +39,27 @@ inline bool drawn_from(const Editor& ed, const DrawnRow& kept, LineSpan line,
     return size != 0 && size <= line.end - line.at && kept.line[0] == t[0] &&
            std::memcmp(&kept.settings, &settings, sizeof settings) == 0 &&
            std::memcmp(kept.line, t, size) == 0 &&
-           kept.text_end == (line.at + size == ed.active.text_end + 2u);
+           kept.text_end == (line.at + size == line.past_text);
 }
 
 // The row drawn from `line` with `settings` among those that window row `row` may show again:
-// its own, the next row's (the window scrolled up) and the spare, which holds what the row
-// above had (the window scrolled down). The one found becomes the row's own. Null if none.
+// the next row's (the window scrolled up, as moving down the text does), its own and the
+// spare, which holds what the row above had (the window scrolled down). The one found becomes
+// the row's own. Null if none.
 inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
                                       const DrawnRowSettings& settings) {
     DrawnRows& d = ed.drawn_rows;
-    uint16_t& own = d.at_row[row];
-    if (drawn_from(ed, d.kept[own], line, settings)) return &d.kept[own];
-    if (uint16_t& next = d.at_row[size_t(row) + 1]; drawn_from(ed, d.kept[next], line, settings)) {
+    DrawnRow* const kept = d.kept.data();
+    uint16_t* const at_row = d.at_row.data();
+    uint16_t& own = at_row[row];
+    if (uint16_t& next = at_row[row + 1]; drawn_from(ed, kept[next], line, settings)) {
         std::swap(own, next);
-        return &d.kept[own];
+        return &kept[own];
     }
-    if (drawn_from(ed, d.kept[d.spare], line, settings)) {
+    if (drawn_from(ed, kept[own], line, settings)) return &kept[own];
+    if (drawn_from(ed, kept[d.spare], line, settings)) {
         std::swap(own, d.spare);
-        return &d.kept[own];
+        return &kept[own];
     }
     return nullptr;
 }
@@ -71,7 +76,7 @@ inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next
     DrawnRows& d = ed.drawn_rows;
     DrawnRow& kept = d.kept[d.spare];
     kept.settings = settings;
-    kept.text_end = next == ed.active.text_end + 2u;
+    kept.text_end = next == line.past_text;
     kept.line_size = uint16_t(line_size);
     kept.sent_size = uint16_t(size);
     std::memcpy(kept.line, ed.active.text() + line.at, line_size);

@@ -368,14 +368,6 @@ RowLine line_for_row(const Editor& ed, uint8_t row) {
     }
 }
 
-// Window rows never get the last column on the terminal's last window row, so that writing the
-// corner cell cannot make the terminal scroll.
-int row_limit(const Editor& ed, uint8_t row) {
-    const int columns = ed.cfg.screen_columns;
-    if (!ibm_display(ed) && row == ed.cfg.screen_lines) return columns - 1;
-    return columns;
-}
-
 // Rows sent again from the rows kept, gathered for one console write: nothing goes out between
 // them (a key poll sends nothing), and they are sent before anything else.
 struct KeptRowsOutput {
@@ -415,6 +407,10 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     // What stays the same through the rows (a key poll changes nothing drawn).
     const bool terminal_output = !ibm && !ed.display.output_suppressed;
     const int screen_row_offset = first_text_row(ed) - 1;
+    const int columns = ed.cfg.screen_columns;
+    // Window rows never get the last column on the terminal's last window row, so that writing
+    // the corner cell cannot make the terminal scroll.
+    const int short_row = ibm ? 0 : ed.cfg.screen_lines;
     DrawnRowSettings settings;
     KeptRowsOutput sent_again;
     if (!ibm) {
@@ -434,7 +430,7 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
         }
         if (!ibm) poll_keyboard(ed);
         const uint8_t screen_row = uint8_t(row + screen_row_offset);
-        const int limit = row_limit(ed, uint8_t(row));
+        const int limit = row == short_row ? columns - 1 : columns;
         // On the terminal device a row drawn from a line as one of the rows kept was is sent
         // as it was; a row drawn anew in one piece is kept.
         const bool keeping = terminal_output && !above_text && !text_ended;
