@@ -328,23 +328,26 @@ struct ColumnCache {
 // again from the same line sends the same bytes without working them out (with fast scroll
 // off, a window that scrolls is drawn again whole, each line a row higher or lower than it
 // was). A row's bytes after its cursor address depend on the stored bytes of its line, up to
-// and with its CR, on whether that CR is the text's upper boundary byte, and on `settings`
-// alone; all are kept with them and compared at each use, so nothing needs to invalidate them.
+// and with its CR, on whether that CR is the text's upper boundary byte, on `settings` and on
+// the row's columns alone; all are kept with them and compared at each use, so nothing needs
+// to invalidate them.
 constexpr int kDrawnLineBytes = 256; // longer lines are not kept
 constexpr int kDrawnRowBytes = 264;  // a row's cells, the hard-return mark, the clear string
 struct DrawnRowSettings {
     uint8_t horizontal_shift = 0;
-    uint8_t limit = 0; // the row's columns
     uint8_t screen_columns = 0;
     uint8_t tab_spacing = 0;
     uint8_t hard_cr_display = 0;
     uint8_t clear_count = 0;
-    uint8_t unused[2] = {};
+    uint8_t unused[3] = {};
     uint8_t clear[4] = {}; // the clear-to-end-of-line string
 };
 static_assert(sizeof(DrawnRowSettings) == 12, "compared as bytes: no padding");
 struct DrawnRow {
     DrawnRowSettings settings;
+    // The row's columns (one less on the terminal's last window row) the bytes hold for: a row
+    // whose line ended inside it is drawn alike in every row with more columns than it drew.
+    uint8_t least_limit = 0, most_limit = 0;
     bool text_end = false;
     uint16_t line_size = 0; // 0: nothing kept
     uint16_t sent_size = 0;

@@ -25,39 +25,41 @@ inline LineSpan line_span(const Editor& ed, uint16_t start) {
     return {at, at <= before_end ? before_end + 1 : past_text, past_text};
 }
 
-// What else than their lines the rows are drawn from (the row's own limit is set for each),
-// and room kept for the window's rows up to `last`: made before a window's rows are drawn.
+// What else than their lines and columns the rows are drawn from, and room kept for the window's
+// rows up to `last`: made before a window's rows are drawn.
 DrawnRowSettings drawn_row_settings(const Editor& ed);
 void make_drawn_rows(Editor& ed, uint8_t last);
 
-// Whether `kept` was drawn from the line at `line` with `settings`. Its bytes end with the
-// line's CR, and hold no other, so bytes equal to them are the whole line.
+// Whether `kept` was drawn from the line at `line` with `settings`, as a row of `limit`
+// columns would be. Its bytes end with the line's CR, and hold no other, so bytes equal to
+// them are the whole line.
 inline bool drawn_from(const Editor& ed, const DrawnRow& kept, LineSpan line,
-                       const DrawnRowSettings& settings) {
+                       const DrawnRowSettings& settings, int limit) {
     const uint8_t* t = ed.active.text() + line.at;
     const unsigned size = kept.line_size;
     return size != 0 && size <= line.end - line.at && kept.line[0] == t[0] &&
+           limit >= kept.least_limit && limit <= kept.most_limit &&
            std::memcmp(&kept.settings, &settings, sizeof settings) == 0 &&
            std::memcmp(kept.line, t, size) == 0 &&
            kept.text_end == (line.at + size == line.past_text);
 }
 
-// The row drawn from `line` with `settings` among those that window row `row` may show again:
-// the next row's (the window scrolled up, as moving down the text does), its own and the
-// spare, which holds what the row above had (the window scrolled down). The one found becomes
-// the row's own. Null if none.
+// The row drawn from `line` with `settings` as a row of `limit` columns among those that window row
+// `row` may show again: the next row's (the window scrolled up, as moving down the text does), its
+// own and the spare, which holds what the row above had (the window scrolled down). The one found
+// becomes the row's own. Null if none.
 inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
-                                      const DrawnRowSettings& settings) {
+                                      const DrawnRowSettings& settings, int limit) {
     DrawnRows& d = ed.drawn_rows;
     DrawnRow* const kept = d.kept.data();
     uint16_t* const at_row = d.at_row.data();
     uint16_t& own = at_row[row];
-    if (uint16_t& next = at_row[row + 1]; drawn_from(ed, kept[next], line, settings)) {
+    if (uint16_t& next = at_row[row + 1]; drawn_from(ed, kept[next], line, settings, limit)) {
         std::swap(own, next);
         return &kept[own];
     }
-    if (drawn_from(ed, kept[own], line, settings)) return &kept[own];
-    if (drawn_from(ed, kept[d.spare], line, settings)) {
+    if (drawn_from(ed, kept[own], line, settings, limit)) return &kept[own];
+    if (drawn_from(ed, kept[d.spare], line, settings, limit)) {
         std::swap(own, d.spare);
         return &kept[own];
     }
@@ -65,10 +67,12 @@ inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
 }
 
 // Keeps the `size` bytes sent after window row `row`'s cursor address as the row drawn from
-// the line at `line`, which ends before `next`, with `settings`, unless the line runs across
-// the free area or is too long; what the row had becomes the spare.
+// the line at `line`, which ends before `next`, with `settings` in `limit` columns, of which
+// `line_end` were drawn when the line's end was read (-1: the row was full first), unless the
+// line runs across the free area or is too long; what the row had becomes the spare.
 inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next,
-                           const DrawnRowSettings& settings, const uint8_t* sent, int size) {
+                           const DrawnRowSettings& settings, int limit, int line_end,
+                           const uint8_t* sent, int size) {
     const unsigned line_size = unsigned(next) - line.at;
     if (next <= line.at || next > line.end || line_size > unsigned(kDrawnLineBytes) ||
         size > kDrawnRowBytes)
@@ -76,6 +80,8 @@ inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next
     DrawnRows& d = ed.drawn_rows;
     DrawnRow& kept = d.kept[d.spare];
     kept.settings = settings;
+    kept.least_limit = uint8_t(line_end >= 0 ? line_end + 1 : limit);
+    kept.most_limit = uint8_t(line_end >= 0 ? 255 : limit);
     kept.text_end = next == line.past_text;
     kept.line_size = uint16_t(line_size);
     kept.sent_size = uint16_t(size);

@@ -88,6 +88,7 @@ struct RowOutput {
     int held = 0;
     bool split = false; // bytes went out before the row's end
     int whole = 0;      // the bytes of a row that went out in one write, when it did
+    int line_end = -1;  // the cells drawn when the line's end was read; -1: not read
 };
 
 void send_held(Editor& ed, RowOutput& out) {
@@ -296,6 +297,7 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit, RowOutput& out) {
     while (col < shift) {
         const TextChar t = read_char(ed, reader);
         if (t.line_end) { // the line ends left of the window: nothing of it shows
+            out.line_end = 0;
             end_row(ed, out, 0, limit);
             return {reader.position, t.text_end};
         }
@@ -320,6 +322,7 @@ LineDrawn draw_line(Editor& ed, uint16_t start, int limit, RowOutput& out) {
         }
         const TextChar t = char_after_run(ed, reader);
         if (t.line_end) {
+            out.line_end = drawn;
             const bool hard_return = last != ' ' && !t.text_end;
             if (ed.active.hard_cr_display != kNo && hard_return) {
                 out.bytes[out.held++] = kHardReturnMark;
@@ -436,9 +439,8 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
         const bool keeping = terminal_output && !above_text && !text_ended;
         LineSpan line{};
         if (keeping) {
-            settings.limit = uint8_t(limit);
             line = line_span(ed, position);
-            if (const DrawnRow* kept = find_drawn_row(ed, uint8_t(row), line, settings)) {
+            if (const DrawnRow* kept = find_drawn_row(ed, uint8_t(row), line, settings, limit)) {
                 add_kept_row(ed, sent_again, screen_row, *kept);
                 position = uint16_t(line.at + kept->line_size);
                 text_ended = kept->text_end;
@@ -458,8 +460,8 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
         const int address = out.held;
         const LineDrawn drawn = draw_line(ed, position, limit, out);
         if (keeping && out.whole > address)
-            keep_drawn_row(ed, uint8_t(row), line, drawn.next, settings, out.bytes + address,
-                           out.whole - address);
+            keep_drawn_row(ed, uint8_t(row), line, drawn.next, settings, limit, out.line_end,
+                           out.bytes + address, out.whole - address);
         position = drawn.next;
         text_ended = drawn.text_ended;
     }

@@ -331,6 +331,28 @@ TEST_F(ScreenUpdate, TerminalRowsSentAgainAreTheRowsDrawnAnew) {
             drawn_twice_alike("bytes changed");
         }
     }
+    // Lines about as wide as a row, drawn on the last window row (one column less) and on the
+    // others as the window moves a row at a time, with and without the hard-return mark.
+    std::string wide;
+    for (int round = 0; round < 6; ++round)
+        for (int cells = 76; cells <= 84; ++cells)
+            wide += std::string(size_t(cells), 'a' + round) + "\r";
+    run.settings.config.tab_spacing = 7;
+    run.settings.screen.term_clear_eol.count = 3;
+    for (const uint8_t hard_returns : {kNo, kYes}) {
+        set_raw_text(ed, wide.substr(0, wide.size() / 2), wide.substr(wide.size() / 2));
+        f.horizontal_shift = 0;
+        f.hard_cr_display = hard_returns;
+        for (int row = 24; row >= 1; --row) {
+            f.cursor_row = uint8_t(row);
+            drawn_twice_alike("wide lines, the window moved down");
+        }
+        for (int row = 2; row <= 24; ++row) {
+            f.cursor_row = uint8_t(row);
+            drawn_twice_alike("wide lines, the window moved up");
+        }
+    }
+
     // The cursor after "abcdefgh", drawn; then at its start, its bytes moved past the free area
     // and their copies left; then three characters into it, and one deleted.
     set_raw_text(ed, body.substr(0, body.size() - 19), body.substr(body.size() - 19));
