@@ -11,18 +11,28 @@
 
 namespace jex {
 
-// Where the line that starts at `start` lies in the store: from `at`, among bytes that lie
-// together up to `end` (the free area, or past the text's upper boundary byte).
-struct LineSpan {
-    unsigned at, end;
+// Where the text lies in the store, taken once for a window's rows (drawing changes nothing).
+struct TextBounds {
+    const uint8_t* text;
+    unsigned before_end, after_start;
     unsigned past_text; // one past the text's upper boundary byte
 };
-inline LineSpan line_span(const Editor& ed, uint16_t start) {
+inline TextBounds text_bounds(const Editor& ed) {
     const FileState& f = ed.active;
-    const unsigned before_end = f.before_end;
-    const unsigned at = start == before_end + 1 ? unsigned(f.after_start) : start;
-    const unsigned past_text = f.text_end + 2u;
-    return {at, at <= before_end ? before_end + 1 : past_text, past_text};
+    return {f.text(), f.before_end, f.after_start, f.text_end + 2u};
+}
+
+// Where the line that starts at `start` lies in the store: from `at` (its first byte at
+// `bytes`), among bytes that lie together up to `end` (the free area, or past the text's upper
+// boundary byte).
+struct LineSpan {
+    const uint8_t* bytes;
+    unsigned at, end;
+    unsigned past_text;
+};
+inline LineSpan line_span(const TextBounds& b, uint16_t start) {
+    const unsigned at = start == b.before_end + 1 ? b.after_start : start;
+    return {b.text + at, at, at <= b.before_end ? b.before_end + 1 : b.past_text, b.past_text};
 }
 
 // What else than their lines and columns the rows are drawn from, and room kept for the window's
@@ -33,9 +43,9 @@ void make_drawn_rows(Editor& ed, uint8_t last);
 // Whether `kept` was drawn from the line at `line` with `settings`, as a row of `limit`
 // columns would be. Its bytes end with the line's CR, and hold no other, so bytes equal to
 // them are the whole line.
-inline bool drawn_from(const Editor& ed, const DrawnRow& kept, LineSpan line,
-                       const DrawnRowSettings& settings, int limit) {
-    const uint8_t* t = ed.active.text() + line.at;
+inline bool drawn_from(const DrawnRow& kept, const LineSpan& line, const DrawnRowSettings& settings,
+                       int limit) {
+    const uint8_t* t = line.bytes;
     const unsigned size = kept.line_size;
     return size != 0 && size <= line.end - line.at && kept.line[0] == t[0] &&
            limit >= kept.least_limit && limit <= kept.most_limit &&
@@ -48,18 +58,18 @@ inline bool drawn_from(const Editor& ed, const DrawnRow& kept, LineSpan line,
 // `row` may show again: the next row's (the window scrolled up, as moving down the text does), its
 // own and the spare, which holds what the row above had (the window scrolled down). The one found
 // becomes the row's own. Null if none.
-inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
+inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, const LineSpan& line,
                                       const DrawnRowSettings& settings, int limit) {
     DrawnRows& d = ed.drawn_rows;
     DrawnRow* const kept = d.kept.data();
     uint16_t* const at_row = d.at_row.data();
     uint16_t& own = at_row[row];
-    if (uint16_t& next = at_row[row + 1]; drawn_from(ed, kept[next], line, settings, limit)) {
+    if (uint16_t& next = at_row[row + 1]; drawn_from(kept[next], line, settings, limit)) {
         std::swap(own, next);
         return &kept[own];
     }
-    if (drawn_from(ed, kept[own], line, settings, limit)) return &kept[own];
-    if (drawn_from(ed, kept[d.spare], line, settings, limit)) {
+    if (drawn_from(kept[own], line, settings, limit)) return &kept[own];
+    if (drawn_from(kept[d.spare], line, settings, limit)) {
         std::swap(own, d.spare);
         return &kept[own];
     }
@@ -70,7 +80,7 @@ inline const DrawnRow* find_drawn_row(Editor& ed, uint8_t row, LineSpan line,
 // the line at `line`, which ends before `next`, with `settings` in `limit` columns, of which
 // `line_end` were drawn when the line's end was read (-1: the row was full first), unless the
 // line runs across the free area or is too long; what the row had becomes the spare.
-inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next,
+inline void keep_drawn_row(Editor& ed, uint8_t row, const LineSpan& line, uint16_t next,
                            const DrawnRowSettings& settings, int limit, int line_end,
                            const uint8_t* sent, int size) {
     const unsigned line_size = unsigned(next) - line.at;
@@ -85,7 +95,7 @@ inline void keep_drawn_row(Editor& ed, uint8_t row, LineSpan line, uint16_t next
     kept.text_end = next == line.past_text;
     kept.line_size = uint16_t(line_size);
     kept.sent_size = uint16_t(size);
-    std::memcpy(kept.line, ed.active.text() + line.at, line_size);
+    std::memcpy(kept.line, line.bytes, line_size);
     std::memcpy(kept.sent, sent, size_t(size));
     std::swap(d.at_row[row], d.spare);
 }

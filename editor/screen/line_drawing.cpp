@@ -414,6 +414,7 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     // Window rows never get the last column on the terminal's last window row, so that writing
     // the corner cell cannot make the terminal scroll.
     const int short_row = ibm ? 0 : ed.cfg.screen_lines;
+    const TextBounds bounds = text_bounds(ed);
     DrawnRowSettings settings;
     KeptRowsOutput sent_again;
     if (!ibm) {
@@ -439,7 +440,7 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
         const bool keeping = terminal_output && !above_text && !text_ended;
         LineSpan line{};
         if (keeping) {
-            line = line_span(ed, position);
+            line = line_span(bounds, position);
             if (const DrawnRow* kept = find_drawn_row(ed, uint8_t(row), line, settings, limit)) {
                 add_kept_row(ed, sent_again, screen_row, *kept);
                 position = uint16_t(line.at + kept->line_size);
