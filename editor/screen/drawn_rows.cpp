@@ -27,6 +27,8 @@ void make_drawn_rows(Editor& ed, uint8_t last) {
         d.spare = 0;
         d.at_row.push_back(0); // window rows count from 1
     }
+    d.kept.reserve(size_t(last) + 3);
+    d.at_row.reserve(size_t(last) + 2);
     while (d.at_row.size() < size_t(last) + 2) {
         d.at_row.push_back(uint16_t(d.kept.size()));
         d.kept.emplace_back();
