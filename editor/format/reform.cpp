@@ -16,6 +16,7 @@
 #include "editor/format/margins.h"
 #include "editor/macro/output_switches.h"
 #include "editor/screen/screen_update.h"
+#include "editor/text/byte_words.h"
 #include "editor/text/cursor_movement.h"
 #include "editor/text/editing.h"
 #include "editor/text/find_replace.h"
@@ -95,10 +96,6 @@ void indent_first_line(Editor& ed) {
     for (int i = 0; i < *m && is_blank(peek_after(ed)); ++i) delete_right(ed);
     indent_to_left_margin(ed);
 }
-
-// Eight stored bytes at a time, the first in the lowest byte of a word.
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kTopBits = kEachByte * 0x80;
 
 // How many of the `most` bytes from `text` on come before the first that is a control code
 // (below 20h) or a packed byte: the bytes a plain run passes.

@@ -58,8 +58,7 @@ template <int N> bool send_code(Editor& ed, const ByteString<N>& code) {
 void highlight_on(Editor& ed);
 void highlight_off(Editor& ed);
 void move_to(Editor& ed, uint8_t row, uint8_t col);
-// Puts the two decimal digits of `value` into the slots at `tens`; values of 100 and more run
-// past "9" in the tens digit, as the addressing template allows only 1..99.
+// The two decimal digits of each value as put_address_digits puts them.
 struct AddressDigits {
     uint8_t pairs[256][2];
     constexpr AddressDigits() : pairs() {
@@ -70,6 +69,8 @@ struct AddressDigits {
     }
 };
 inline constexpr AddressDigits kAddressDigits{};
+// Puts the two decimal digits of `value` into the slots at `tens`; values of 100 and more run
+// past "9" in the tens digit, as the addressing template allows only 1..99.
 inline void put_address_digits(uint8_t* tens, uint8_t value) {
     std::memcpy(tens, kAddressDigits.pairs[value], 2);
 }

@@ -11,6 +11,7 @@
 #include "editor/core/keyboard.h"
 #include "editor/screen/display.h"
 #include "editor/screen/drawn_rows.h"
+#include "editor/text/byte_words.h"
 #include "editor/text/text_buffer.h"
 
 namespace jex {
@@ -57,18 +58,6 @@ void put_cell(Editor& ed, uint8_t c) {
     } else {
         put_char(ed, c);
     }
-}
-
-// Eight stored bytes at a time, the first in the lowest byte of a word. Each byte is tested
-// alone: with bit 7 cleared no sum carries into the next byte.
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kTopBits = kEachByte * 0x80;
-
-// How many bytes have bit 7 set in `top` (only bits 7 of bytes set): each moved to the bottom
-// of its byte and summed by the multiply into the top byte (a count instruction is not in every
-// x86-64).
-int pairs_in(uint64_t top) {
-    return int(((top >> 7) * kEachByte) >> 56);
 }
 
 // Bit 7 of each byte whose seven bits are a control code or DEL.
@@ -166,7 +155,7 @@ int expand_plain(const uint8_t* text, int most, int readable, uint8_t* cells, in
                 k = std::min(k, std::countr_zero(controls) / 8);
             uint64_t packed = w & kTopBits;
             if (k < 8) packed &= (uint64_t(1) << (8 * k)) - 1;
-            if (n + 2 * k > room && n + k + pairs_in(packed) > room) break;
+            if (n + 2 * k > room && n + k + top_bits_in(packed) > room) break;
             std::memcpy(cells + n, &seven, 8);
             n = int(spread_pairs(seven, packed >> 7, cells + n) - cells) + k;
             used += k;

@@ -7,6 +7,7 @@
 #include "editor/core/error_display.h"
 #include "editor/core/prompts.h"
 #include "editor/screen/screen_update.h"
+#include "editor/text/byte_words.h"
 #include "editor/text/cursor_state.h"
 #include "editor/text/line_undelete.h"
 
@@ -453,14 +454,12 @@ void note_line_split(Editor& ed) {
 
 // The packed bytes among `n` bytes, eight at a time.
 unsigned count_packed(const uint8_t* p, size_t n) {
-    constexpr uint64_t kTopBits = 0x8080808080808080u;
     unsigned packed = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t eight;
         std::memcpy(&eight, p + i, sizeof eight);
-        // The top bits moved to the bottom of each byte, summed by the multiply into the top one.
-        packed += unsigned((((eight & kTopBits) >> 7) * 0x0101010101010101u) >> 56);
+        packed += unsigned(top_bits_in(eight));
     }
     for (; i < n; ++i) packed += p[i] >> 7;
     return packed;
