@@ -398,7 +398,7 @@ void draw_window_rows(Editor& ed, uint8_t first, uint8_t last) {
     bool text_ended = false;
     // What stays the same through the rows (a key poll changes nothing drawn).
     const bool terminal_output = !ibm && !ed.display.output_suppressed;
-    const int screen_row_offset = first_text_row(ed) - 1;
+    const int screen_row_offset = screen_row_of(ed, 0); // row r shows on r + this
     const int columns = ed.cfg.screen_columns;
     // Window rows never get the last column on the terminal's last window row, so that writing
     // the corner cell cannot make the terminal scroll.
