@@ -408,12 +408,12 @@ inline TerminalRenderer::AxisMove TerminalRenderer::horizontal_move(int row, int
 // same with the pen in force. Not found where they do not.
 inline TerminalRenderer::AxisMove TerminalRenderer::write_through(int row, int from, int to,
                                                                   uint16_t pen) const {
-    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t* shown = shown_.row(row);
+    const uint32_t* wanted = wanted_.row(row);
     size_t length = 0;
     for (int c = from; c < to; ++c) {
-        const uint32_t key = shown_[base + size_t(c)];
-        if (key == kUnknownCell || key != wanted_[base + size_t(c)] ||
-            cell_key(key_char(key), pen) != key)
+        const uint32_t key = shown[c];
+        if (key == kUnknownCell || key != wanted[c] || cell_key(key_char(key), pen) != key)
             return {};
         const uint8_t ch = key_char(key);
         length += ch >= 0x20 && ch < 0x7F ? 1 : glyph(ch).size(); // ASCII is one byte
@@ -431,18 +431,18 @@ void TerminalRenderer::append_move(const AxisMove& move, int row, int from, int 
         break;
     case AxisMove::expand: out_ += expanded(*move.text, move.count); break;
     case AxisMove::through: {
-        const size_t base = size_t(row) * size_t(columns_);
+        const uint32_t* shown = shown_.row(row);
         for (int c = from; c < to;) {
             // Runs of ASCII characters (and blanks) go out in one append.
             char ascii[kWriteThroughMax];
             size_t n = 0;
             for (; c < to && n < sizeof ascii; ++c) {
-                const uint8_t ch = key_char(shown_[base + size_t(c)]);
+                const uint8_t ch = key_char(shown[c]);
                 if (ch < 0x20 || ch >= 0x7F) break;
                 ascii[n++] = char(ch);
             }
             out_.append(ascii, n);
-            if (n == 0) append_glyph(key_char(shown_[base + size_t(c++)]));
+            if (n == 0) append_glyph(key_char(shown[c++]));
         }
         break;
     }

@@ -121,10 +121,9 @@ void TerminalRenderer::stop() {
 void TerminalRenderer::resize(int columns, int rows) {
     columns_ = std::max(columns, 1);
     rows_ = std::max(rows, 1);
-    const size_t cells = size_t(columns_) * size_t(rows_);
-    shown_.assign(cells, kUnknownCell);
+    shown_.assign(rows_, size_t(columns_), kUnknownCell);
     dirty_.assign(size_t(rows_), DirtySpan{0, int16_t(columns_)});
-    wanted_.assign(cells, 0);
+    wanted_.assign(rows_, size_t(columns_), 0);
     frame_cells_.clear();
     scrolls_.clear();
     end_scrolled_dirty();
@@ -189,9 +188,8 @@ void TerminalRenderer::mark_rows_dirty(int top, int bottom) {
 
 void TerminalRenderer::narrow_dirty(int row) {
     DirtySpan& span = dirty_[size_t(row)];
-    const size_t base = size_t(row) * size_t(columns_);
-    const uint32_t* const shown = shown_.data() + base;
-    const uint32_t* const wanted = wanted_.data() + base;
+    const uint32_t* const shown = shown_.row(row);
+    const uint32_t* const wanted = wanted_.row(row);
     int to = span.to;
     const int from = span.from < to ? next_changed(shown, wanted, span.from, to) : to;
     if (from >= to) {
@@ -200,14 +198,6 @@ void TerminalRenderer::narrow_dirty(int row) {
     }
     while (shown[to - 1] == wanted[to - 1]) --to; // the cell at `from` differs
     span = {int16_t(from), int16_t(to)};
-}
-
-bool TerminalRenderer::row_changed(int row) const {
-    const DirtySpan span = dirty_[size_t(row)];
-    if (span.from >= span.to) return false;
-    const auto base = std::ptrdiff_t(size_t(row) * size_t(columns_));
-    return !std::equal(wanted_.begin() + base + span.from, wanted_.begin() + base + span.to,
-                       shown_.begin() + base + span.from);
 }
 
 // Brings every row up to date and the cursor where the frame wants it. In row order, with the
@@ -265,7 +255,7 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
     // back to them if the first is shorter.
     const size_t width = size_t(columns_);
     const size_t row_bytes = width * sizeof(uint32_t);
-    auto shown_row = [&](size_t k) { return shown_.data() + size_t(rows[k]) * width; };
+    auto shown_row = [&](size_t k) { return shown_.row(rows[k]); };
     shown_before_.resize(rows.size() * width);
     uint32_t* saved = shown_before_.data();
     redone_.assign(rows.size(), 0);
@@ -300,7 +290,7 @@ void TerminalRenderer::update_dirty_rows(const DisplayFrame& frame, const std::v
                                 cur_col_ == first.entry.col && pen_ == first.entry.pen;
         if (!same_start && !replay_first_cell(rows[k], first)) {
             uint32_t* const cells = shown_row(k);
-            const uint32_t* const wanted = wanted_.data() + size_t(rows[k]) * width;
+            const uint32_t* const wanted = wanted_.row(rows[k]);
             shown_in_order_.resize(rows.size() * width);
             std::memcpy(shown_in_order_.data() + k * width, cells, row_bytes);
             const DirtySpan span = first.span;
@@ -378,7 +368,8 @@ bool TerminalRenderer::plan_rows(const std::vector<int>& rows) {
     for (size_t k = 0; k < rows.size(); ++k) {
         RowPlan& plan = plans[k];
         const int row = rows[k];
-        const size_t base = size_t(row) * size_t(columns_);
+        const uint32_t* const shown = shown_.row(row);
+        const uint32_t* const wanted = wanted_.row(row);
         const int from = dirty_[size_t(row)].from;
         plan.row = row;
         plan.to = dirty_[size_t(row)].to;
@@ -387,17 +378,16 @@ bool TerminalRenderer::plan_rows(const std::vector<int>& rows) {
             plan.first_col = plan.insert_at; // the cell inserted there differs
             plan.to = plan.insert_at + 1;    // and the cells after it are shown right
         } else {
-            plan.first_col =
-                next_changed(shown_.data() + base, wanted_.data() + base, from, plan.to);
+            plan.first_col = next_changed(shown, wanted, from, plan.to);
         }
         plan.trailing = trailing_blanks(row, from, plan.to);
         const int col = plan.first_col;
         if (col >= plan.to || col >= plan.trailing ||
             (avoid_last_cell_ && col == columns_ - 1 && row == rows_ - 1))
             return false;
-        plan.pen_follows = key_char(wanted_[base + size_t(col)]) == ' ';
+        plan.pen_follows = key_char(wanted[col]) == ' ';
         if (plan.pen_follows && plan.insert_at < 0 &&
-            next_changed(shown_.data() + base, wanted_.data() + base, col + 1, plan.to) < plan.to)
+            next_changed(shown, wanted, col + 1, plan.to) < plan.to)
             return false;
     }
     // The rests are written into rests_ in place of the output, from the states after the
@@ -408,13 +398,13 @@ bool TerminalRenderer::plan_rows(const std::vector<int>& rows) {
     for (RowPlan& plan : plans) {
         const int row = plan.row, col = plan.first_col;
         if (plan.insert_at >= 0) insert_shown_cell(row, plan.insert_at);
-        const size_t i = size_t(row) * size_t(columns_) + size_t(col);
-        plan.key = wanted_[i];
+        const uint32_t key = wanted_.row(row)[col];
+        plan.key = key;
         plan.ch = key_char(plan.key);
         plan.glyph_size = uint8_t(plan.ch > 0x20 && plan.ch < 0x7F ? 1 : glyph(plan.ch).size());
         plan.pen = wanted_pen(row, col);
         // As put_cell leaves the cell and the state.
-        shown_[i] = wanted_[i];
+        shown_.row(row)[col] = key;
         pen_ = plan.pen;
         sgr_end_ = std::string::npos;
         cur_row_ = row;
@@ -606,7 +596,7 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
     const bool same_shape = frame_cells_.size() == frame_bytes && frame_columns_ == frame.columns &&
                             frame_rows_ == frame.rows;
     const size_t row_bytes = 2 * size_t(frame.columns);
-    if (!same_shape) frame_cells_.assign(frame.cells, frame.cells + frame_bytes);
+    if (!same_shape) frame_cells_.assign(frame.cells, frame.rows, row_bytes);
     frame_columns_ = frame.columns;
     frame_rows_ = frame.rows;
     const int frame_rows = std::min(frame.rows, rows_);
@@ -631,7 +621,6 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
     // differ: a compare costs less over more bytes.
     const int chunk_rows = std::max(1, int(1024 / std::max<size_t>(row_bytes, 1)));
     for (int row = 0; row < rows_; ++row) {
-        const size_t i = size_t(row) * size_t(columns_);
         if (row < frame.rows) {
             if (!same_shape) {
                 const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
@@ -642,7 +631,8 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
             if (chunk_rows > 1 && row % chunk_rows == 0) {
                 const int rows = std::min(chunk_rows, frame.rows - row);
                 const size_t at = size_t(row) * row_bytes;
-                if (std::memcmp(frame.cells + at, frame_cells_.data() + at,
+                if (frame_cells_.in_one_run(row, rows) &&
+                    std::memcmp(frame.cells + at, frame_cells_.row(row),
                                 row_bytes * size_t(rows)) == 0) {
                     row += rows - 1;
                     continue;
@@ -651,8 +641,7 @@ void TerminalRenderer::build_wanted(const DisplayFrame& frame) {
             take_in_row(frame, row, 0);
         } else if (!same_shape) {
             mark_dirty(row, 0, columns_);
-            for (int col = 0; col < columns_; ++col)
-                wanted_[i + size_t(col)] = cell_key(' ', pens_[kBlankAttribute]);
+            std::fill_n(wanted_.row(row), columns_, cell_key(' ', pens_[kBlankAttribute]));
         }
     }
 }
@@ -664,7 +653,7 @@ void TerminalRenderer::take_in_row(const DisplayFrame& frame, int row, int from)
     const int columns = std::min(frame.columns, columns_);
     const size_t row_bytes = 2 * size_t(frame.columns);
     const uint8_t* cells = frame.cells + size_t(row) * row_bytes;
-    uint8_t* const kept = frame_cells_.data() + size_t(row) * row_bytes;
+    uint8_t* const kept = frame_cells_.row(row);
     const size_t skip = 2 * size_t(from);
     if (std::memcmp(cells + skip, kept + skip, row_bytes - skip) == 0) return;
     const int first = from + first_difference(cells + skip, kept + skip, frame.columns - from);
@@ -678,7 +667,7 @@ void TerminalRenderer::take_in_row(const DisplayFrame& frame, int row, int from)
     int to = std::min(last, columns);
     if (first >= to) return; // changed beyond the terminal's width only
     if (inserted) {
-        uint32_t* const keys = wanted_.data() + size_t(row) * size_t(columns_);
+        uint32_t* const keys = wanted_.row(row);
         const size_t moved = size_t(last - first - 1);
         std::memmove(keys + first + 1, keys + first, moved * sizeof *keys);
         to = first + 1;
@@ -692,7 +681,7 @@ void TerminalRenderer::take_in_row(const DisplayFrame& frame, int row, int from)
 // `inside` on, beyond the frame's width).
 void TerminalRenderer::build_keys(int row, const uint8_t* __restrict cells, int from, int to,
                                   int inside) {
-    uint32_t* __restrict const keys = wanted_.data() + size_t(row) * size_t(columns_);
+    uint32_t* __restrict const keys = wanted_.row(row);
     inside = std::min(to, inside);
     // Most rows are in one attribute (text, the status line): loops the compiler makes vector
     // operations of, over the cells as 16-bit words (the character in the low byte), with the
@@ -749,7 +738,7 @@ bool TerminalRenderer::shift_possible() const {
     for (int row = 0; row <= last_dirty; ++row) {
         // Only rows to be drawn that are not just blank vote.
         if (!row_changed(row)) continue;
-        const uint32_t* wanted = wanted_.data() + size_t(row) * width;
+        const uint32_t* wanted = wanted_.row(row);
         const bool blank =
             key_char(*wanted) == ' ' &&
             std::all_of(wanted, wanted + width, [&](uint32_t key) { return key == *wanted; });
@@ -764,7 +753,7 @@ bool TerminalRenderer::shift_possible() const {
         const uint32_t at_probe = wanted[probe];
         const uint32_t at_last = wanted[last];
         auto vote = [&](int source) {
-            const uint32_t* shown = shown_.data() + size_t(source) * width;
+            const uint32_t* shown = shown_.row(source);
             if (source == row || shown[probe] != at_probe || shown[last] != at_last ||
                 !std::equal(wanted, wanted_end, shown))
                 return false;
@@ -789,12 +778,15 @@ void TerminalRenderer::repaint_all() {
     std::vector<int> counts(kPenDefault, 0);
     uint16_t clear_pen = wanted_.empty() ? 0 : wanted_pen(0, 0);
     int best = 0;
-    for (size_t i = 0; i < wanted_.size(); ++i) {
-        if (key_char(wanted_[i]) != ' ') continue;
-        const uint16_t pen = uint16_t(wanted_[i] >> 8);
-        if (++counts[pen] > best) {
-            best = counts[pen];
-            clear_pen = wanted_pen(int(i / size_t(columns_)), int(i % size_t(columns_)));
+    for (int row = 0; row < wanted_.rows(); ++row) {
+        const uint32_t* const wanted = wanted_.row(row);
+        for (int col = 0; col < columns_; ++col) {
+            if (key_char(wanted[col]) != ' ') continue;
+            const uint16_t pen = uint16_t(wanted[col] >> 8);
+            if (++counts[pen] > best) {
+                best = counts[pen];
+                clear_pen = wanted_pen(row, col);
+            }
         }
     }
     set_pen(erase_pen(clear_pen));
@@ -802,7 +794,7 @@ void TerminalRenderer::repaint_all() {
     sgr_end_ = std::string::npos;
     cur_row_ = 0;
     cur_col_ = 0;
-    std::fill(shown_.begin(), shown_.end(), erased_key(pen_));
+    shown_.fill(erased_key(pen_));
     mark_rows_dirty(0, rows_ - 1);
     full_repaint_ = false;
 }
@@ -834,7 +826,7 @@ int TerminalRenderer::next_changed(const uint32_t* shown, const uint32_t* wanted
 // `to` if it begins after the last cell before `to` (the cells that differ end there: that it
 // begins after them is all that matters).
 int TerminalRenderer::trailing_blanks(int row, int from, int to) const {
-    const uint32_t* wanted = wanted_.data() + size_t(row) * size_t(columns_);
+    const uint32_t* wanted = wanted_.row(row);
     const uint32_t last = wanted[columns_ - 1];
     int trailing = columns_;
     if (key_char(last) != ' ' || caps_.clear_eol.empty()) return trailing;
@@ -855,7 +847,6 @@ int TerminalRenderer::trailing_blanks(int row, int from, int to) const {
 // `follow`'s, which takes what it found from there, and stops after the first changed cell (true)
 // if the state is the one `follow` noted: the rest would come out as it did then.
 bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* follow) {
-    const size_t base = size_t(row) * size_t(columns_);
     if (follow != nullptr && follow->first_col < 0) return false;
     const int from = dirty_[size_t(row)].from;
     int to = dirty_[size_t(row)].to;
@@ -865,9 +856,8 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
         to = insert_at + 1; // the cells after the inserted one are shown right (shift_column)
     }
     const int trailing = follow != nullptr ? follow->trailing : trailing_blanks(row, from, to);
-    const int col = follow != nullptr
-                        ? follow->first_col
-                        : next_changed(shown_.data() + base, wanted_.data() + base, from, to);
+    const int col = follow != nullptr ? follow->first_col
+                                      : next_changed(shown_.row(row), wanted_.row(row), from, to);
     if (record != nullptr) {
         record->first_col = col;
         record->insert_at = insert_at;
@@ -891,25 +881,22 @@ bool TerminalRenderer::update_row(int row, RowUpdate* record, const RowUpdate* f
 // wanted.
 bool TerminalRenderer::erase_to_end(int row, int col, int to, int trailing) {
     if (col < trailing) return false;
-    const size_t base = size_t(row) * size_t(columns_);
-    const uint32_t last = wanted_[base + size_t(columns_) - 1];
+    const uint32_t last = wanted_.row(row)[columns_ - 1];
     const uint16_t pen = erased_key(pen_) == last ? pen_ : erase_pen(wanted_pen(row, col));
     if (erased_key(pen) != last || !erase_is_cheaper(row, col, to)) return false;
     move_to(row, col);
     set_pen(pen);
     out_ += caps_.clear_eol;
     sgr_end_ = std::string::npos;
-    std::fill(shown_.begin() + std::ptrdiff_t(base + size_t(col)),
-              shown_.begin() + std::ptrdiff_t(base + size_t(columns_)), last);
+    std::fill(shown_.row(row) + col, shown_.row(row) + columns_, last);
     return true;
 }
 
 // The rest of a row's update once its cell `col` is written: the changed cells after it, before
 // `to`, with the trailing blanks from `trailing` on (trailing_blanks).
 void TerminalRenderer::update_rest(int row, int col, int to, int trailing) {
-    const size_t base = size_t(row) * size_t(columns_);
-    const uint32_t* const shown = shown_.data() + base;
-    const uint32_t* const wanted = wanted_.data() + base;
+    const uint32_t* const shown = shown_.row(row);
+    const uint32_t* const wanted = wanted_.row(row);
     const int run_end = std::min(to, trailing);
     for (;;) {
         if (cur_row_ == row && cur_col_ == col + 1 && col + 1 < run_end)
@@ -926,9 +913,8 @@ void TerminalRenderer::update_rest(int row, int col, int to, int trailing) {
 // shown right go out as well, as move_to would write them through. Returns the column after
 // them.
 int TerminalRenderer::put_ascii_run(int row, int col, int end) {
-    const size_t base = size_t(row) * size_t(columns_);
-    const uint32_t* wanted = wanted_.data() + base;
-    uint32_t* shown = shown_.data() + base;
+    const uint32_t* wanted = wanted_.row(row);
+    uint32_t* shown = shown_.row(row);
     end = std::min(end, columns_ - 1);
     // A cell in the pen in force: a printable character in it, or a blank that looks as a
     // blank in it does (a blank's key has its character a space and its pen as a blank shows).
@@ -967,12 +953,11 @@ int TerminalRenderer::shift_column(int row, int from, int to) const {
     constexpr int kWorthFrom = 4; // changed cells behind the first that make it pay
     // The changed cells are those before `to`: the row is shown as wanted from there on.
     if (insert_one_cell().empty() || to - from - 1 < kWorthFrom) return -1;
-    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t* shown = shown_.row(row);
+    const uint32_t* wanted = wanted_.row(row);
     int first = from; // the cells before it are shown right
-    while (first < to && shown_[base + size_t(first)] == wanted_[base + size_t(first)]) ++first;
+    while (first < to && shown[first] == wanted[first]) ++first;
     if (to - first - 1 < kWorthFrom) return -1;
-    const uint32_t* shown = shown_.data() + base;
-    const uint32_t* wanted = wanted_.data() + base;
     // A wanted cell is never unknown, so cells found equal are known ones.
     if (!std::equal(wanted + first + 1, wanted + columns_, shown + first)) return -1;
     int changed = 0;
@@ -990,19 +975,19 @@ void TerminalRenderer::insert_cell(int row, int col) {
 // The cells as shown once a cell is inserted at `col`, the column shift_column found in the
 // row's dirty span: the span holds it already, and the cells after it are shown right.
 void TerminalRenderer::insert_shown_cell(int row, int col) {
-    const size_t base = size_t(row) * size_t(columns_);
-    uint32_t* shown = shown_.data() + base;
+    uint32_t* shown = shown_.row(row);
     std::memmove(shown + col + 1, shown + col, sizeof *shown * size_t(columns_ - 1 - col));
     shown[col] = kUnknownCell; // a blank in whatever colours the terminal took
 }
 
 // Whether erasing from `col` to the end of the row costs less than writing its changed cells.
 bool TerminalRenderer::erase_is_cheaper(int row, int col, int to) const {
-    const size_t base = size_t(row) * size_t(columns_);
+    const uint32_t* shown = shown_.row(row);
+    const uint32_t* wanted = wanted_.row(row);
     size_t cost = 0;
     bool in_run = false;
     for (int c = col; c < to; ++c) { // no cell from `to` on differs
-        const bool changed = shown_[base + size_t(c)] != wanted_[base + size_t(c)];
+        const bool changed = shown[c] != wanted[c];
         if (changed) cost += in_run ? 1 : (cost == 0 ? 1 : 4); // a new run costs a move
         in_run = changed;
     }
@@ -1030,15 +1015,15 @@ inline void TerminalRenderer::put_cell(int row, int col) {
 uint16_t TerminalRenderer::wanted_pen(int row, int col) const {
     if (frame_cells_.empty() || row >= frame_rows_ || col >= std::min(frame_columns_, columns_))
         return pens_[kBlankAttribute];
-    return pens_[frame_cells_[2 * (size_t(row) * size_t(frame_columns_) + size_t(col)) + 1]];
+    return pens_[frame_cells_.row(row)[2 * size_t(col) + 1]];
 }
 
 inline void TerminalRenderer::write_glyph(int row, int col) {
-    const size_t i = size_t(row) * size_t(columns_) + size_t(col);
-    const uint8_t ch = key_char(wanted_[i]);
-    if (cell_key(ch, pen_) != wanted_[i]) set_pen(wanted_pen(row, col));
+    const uint32_t key = wanted_.row(row)[col];
+    const uint8_t ch = key_char(key);
+    if (cell_key(ch, pen_) != key) set_pen(wanted_pen(row, col));
     append_glyph(ch);
-    shown_[i] = wanted_[i];
+    shown_.row(row)[col] = key;
 }
 
 // Printable ASCII is its own glyph in code page 437 and in UTF-8: one byte, no table.

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/output_buffer.h"
+#include "platform/posix/row_store.h"
 #include "platform/posix/terminal_caps.h"
 
 namespace jex {
@@ -106,7 +107,12 @@ class TerminalRenderer {
     void end_scrolled_dirty();
     void mark_rows_dirty(int top, int bottom); // whole rows top..bottom
     void narrow_dirty(int row);                // to the cells that still differ
-    bool row_changed(int row) const;
+    bool row_changed(int row) const {
+        const DirtySpan span = dirty_[size_t(row)];
+        if (span.from >= span.to) return false;
+        const uint32_t* const wanted = wanted_.row(row);
+        return !std::equal(wanted + span.from, wanted + span.to, shown_.row(row) + span.from);
+    }
     void update_rows(const DisplayFrame& frame);
     void update_dirty_rows(const DisplayFrame& frame, const std::vector<int>& rows);
     struct RowUpdate;
@@ -272,7 +278,7 @@ class TerminalRenderer {
     bool wrap_disabled_ = false;    // auto-margin switched off while running
     bool avoid_last_cell_ = false;  // writing the bottom-right cell would scroll the screen
 
-    std::vector<uint32_t> shown_; // what the terminal shows, as cell keys
+    RowStore<uint32_t> shown_; // what the terminal shows, as cell keys
     // By row, the columns [from, to) outside which the terminal shows the row as it should:
     // only they are compared and updated. Empty (from == to) where the whole row is right.
     std::vector<DirtySpan> dirty_;
@@ -282,11 +288,11 @@ class TerminalRenderer {
     std::vector<DirtySpan> scrolled_dirty_;
     bool scrolled_dirty_valid_ = false;
     int scrolled_top_ = 0, scrolled_bottom_ = 0, scrolled_count_ = 0;
-    std::vector<uint32_t> wanted_; // what it should show
+    RowStore<uint32_t> wanted_; // what it should show
     // The frame's cells as wanted_ was last built from them (empty: build it all again), and
     // that frame's size: rows whose cells are unchanged keep their wanted_ keys, and a wanted
     // cell's pen is its attribute's here (wanted_pen).
-    std::vector<uint8_t> frame_cells_;
+    RowStore<uint8_t> frame_cells_;
     int frame_columns_ = 0, frame_rows_ = 0;
     bool full_repaint_ = true;
     std::vector<PendingScroll> scrolls_;

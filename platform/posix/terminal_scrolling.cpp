@@ -55,9 +55,8 @@ void TerminalRenderer::index_shown_rows() const {
     signature_heads_.assign(heads, -1);
     signatures_.resize(size_t(rows_));
     signature_next_.resize(size_t(rows_));
-    const size_t width = size_t(columns_);
     for (int row = rows_ - 1; row >= 0; --row) {
-        const uint64_t signature = row_signature(shown_.data() + size_t(row) * width);
+        const uint64_t signature = row_signature(shown_.row(row));
         int& head = signature_heads_[size_t(signature) & (heads - 1)];
         signatures_[size_t(row)] = signature;
         signature_next_[size_t(row)] = head;
@@ -131,31 +130,22 @@ void TerminalRenderer::scroll_dirty_spans(int top, int bottom, bool up) {
 // the scroll moved.
 void TerminalRenderer::scroll_kept_frame(int top, int bottom, bool up, uint8_t attribute) {
     if (frame_cells_.empty() || bottom >= frame_rows_) return;
-    auto shift = [&](auto& cells, size_t width, auto blank) {
-        auto row_at = [&](int row) { return cells.begin() + std::ptrdiff_t(size_t(row) * width); };
-        if (up) {
-            std::copy(row_at(top + 1), row_at(bottom + 1), row_at(top));
-            blank(bottom);
-        } else {
-            std::copy_backward(row_at(top), row_at(bottom), row_at(bottom + 1));
-            blank(top);
-        }
-    };
-    const size_t frame_width = 2 * size_t(frame_columns_);
-    shift(frame_cells_, frame_width, [&](int row) {
-        uint8_t* cells = frame_cells_.data() + size_t(row) * frame_width;
-        const uint8_t blank[2] = {' ', attribute};
-        for (size_t i = 0; i < frame_width; i += 2) std::memcpy(cells + i, blank, 2);
-    });
+    const int incoming = up ? bottom : top;
+    frame_cells_.scroll(top, bottom, up ? 1 : -1);
+    // The blank cell (character, attribute) four at a time, then one.
+    uint8_t* cells = frame_cells_.row(incoming);
+    const uint8_t a = attribute;
+    const uint8_t four[8] = {' ', a, ' ', a, ' ', a, ' ', a};
+    const size_t bytes = frame_cells_.width();
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) std::memcpy(cells + i, four, 8);
+    for (; i < bytes; i += 2) std::memcpy(cells + i, four, 2);
     // As build_wanted takes the blank line in: the frame's cells, and blanks beyond them.
-    const size_t width = size_t(columns_);
+    wanted_.scroll(top, bottom, up ? 1 : -1);
+    uint32_t* keys = wanted_.row(incoming);
     const size_t inside = size_t(std::min(frame_columns_, columns_));
-    auto blank_keys = [&](int row) {
-        uint32_t* keys = wanted_.data() + size_t(row) * width;
-        std::fill(keys, keys + inside, blank_keys_[attribute]);
-        std::fill(keys + inside, keys + width, blank_keys_[kBlankAttribute]);
-    };
-    shift(wanted_, width, blank_keys);
+    std::fill(keys, keys + inside, blank_keys_[attribute]);
+    std::fill(keys + inside, keys + size_t(columns_), blank_keys_[kBlankAttribute]);
     mark_rows_dirty(top, bottom);
 }
 
@@ -193,8 +183,8 @@ int TerminalRenderer::apply_scrolls() {
                 right_after += long(width);
                 continue;
             }
-            const uint32_t* wanted = wanted_.data() + size_t(row) * width;
-            const uint32_t* after = shown_.data() + size_t(row + shift) * width;
+            const uint32_t* wanted = wanted_.row(row);
+            const uint32_t* after = shown_.row(row + shift);
             if (std::equal(wanted + span.from, wanted + span.to, after + span.from))
                 right_after += long(width);
             else
@@ -204,7 +194,7 @@ int TerminalRenderer::apply_scrolls() {
         }
         const int first_in = up ? scroll.bottom - n + 1 : scroll.top;
         for (int row = first_in; row < first_in + n; ++row)
-            right_after += cells_equal_to(fill, wanted_.data() + size_t(row) * width, int(width));
+            right_after += cells_equal_to(fill, wanted_.row(row), int(width));
 
         // The cheaper of the two ways, if it costs less than what it saves. The first way's
         // bytes are kept aside while the second is tried.
@@ -232,9 +222,9 @@ int TerminalRenderer::apply_scrolls() {
         for (int row = scroll.top; row <= scroll.bottom && differing <= needed; ++row) {
             const DirtySpan span = dirty_[size_t(row)];
             if (span.from >= span.to) continue;
-            const size_t at = size_t(row) * width + size_t(span.from);
-            differing += (span.to - span.from) -
-                         equal_cells(shown_.data() + at, wanted_.data() + at, span.to - span.from);
+            differing += (span.to - span.from) - equal_cells(shown_.row(row) + span.from,
+                                                             wanted_.row(row) + span.from,
+                                                             span.to - span.from);
         }
         if (differing <= needed) {
             roll_back(before);
@@ -342,8 +332,8 @@ bool TerminalRenderer::detect_shift() {
         return row_dirty(row) ? size_t(dirty_[size_t(row)].from) : size_t(0);
     };
     auto same_row_at = [&](int row, size_t probe, int source) {
-        const uint32_t* wanted = wanted_.data() + size_t(row) * width;
-        const uint32_t* shown = shown_.data() + size_t(source) * width;
+        const uint32_t* wanted = wanted_.row(row);
+        const uint32_t* shown = shown_.row(source);
         return wanted[probe] == shown[probe] && std::equal(wanted, wanted + width, shown);
     };
     auto same_row = [&](int row, int source) { return same_row_at(row, probe_of(row), source); };
@@ -353,14 +343,13 @@ bool TerminalRenderer::detect_shift() {
     shown_indexed_ = false;
     for (int row = 0; row < rows_; ++row) {
         // Only rows to be drawn that are not just blank vote.
-        const size_t base = size_t(row) * width;
-        const bool blank = key_char(wanted_[base]) == ' ' &&
-                           std::all_of(wanted_.begin() + std::ptrdiff_t(base),
-                                       wanted_.begin() + std::ptrdiff_t(base + width),
-                                       [&](uint32_t key) { return key == wanted_[base]; });
+        const uint32_t* wanted = wanted_.row(row);
+        const bool blank =
+            key_char(*wanted) == ' ' &&
+            std::all_of(wanted, wanted + width, [&](uint32_t key) { return key == *wanted; });
         if (blank || !row_changed(row)) continue;
         const size_t probe = probe_of(row);
-        const uint64_t signature = row_signature(wanted_.data() + base);
+        const uint64_t signature = row_signature(wanted);
         for (int source = first_shown_like(signature); source >= 0;
              source = next_shown_like(source, signature))
             if (source != row && same_row_at(row, probe, source))
@@ -401,16 +390,9 @@ bool TerminalRenderer::detect_shift() {
 void TerminalRenderer::shift_shown(const PendingScroll& scroll, uint32_t fill) {
     mark_rows_dirty(scroll.top, scroll.bottom);
     const int n = std::abs(scroll.count);
-    const size_t width = size_t(columns_);
-    auto row_at = [&](int row) { return shown_.begin() + std::ptrdiff_t(size_t(row) * width); };
-    if (scroll.count > 0) {
-        std::copy(row_at(scroll.top + n), row_at(scroll.bottom + 1), row_at(scroll.top));
-        std::fill(row_at(scroll.bottom - n + 1), row_at(scroll.bottom + 1), fill);
-    } else {
-        std::copy_backward(row_at(scroll.top), row_at(scroll.bottom - n + 1),
-                           row_at(scroll.bottom + 1));
-        std::fill(row_at(scroll.top), row_at(scroll.top + n), fill);
-    }
+    shown_.scroll(scroll.top, scroll.bottom, scroll.count);
+    const int first_in = scroll.count > 0 ? scroll.bottom - n + 1 : scroll.top;
+    shown_.fill_rows(first_in, n, fill);
 }
 
 } // namespace jex
