@@ -126,6 +126,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     wanted_.assign(rows_, size_t(columns_), 0);
     frame_cells_.clear();
     scrolls_.clear();
+    for (SentScroll& sent : sent_scrolls_) sent.known = false;
     end_scrolled_dirty();
     full_repaint_ = true;
     if (!started_) return;

@@ -98,6 +98,7 @@ class TerminalRenderer {
     int apply_scrolls(); // the number sent
     bool detect_shift(); // whether it sent one
     bool send_scroll(const PendingScroll& scroll, bool by_region);
+    bool work_out_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     bool cursor_shown(const DisplayFrame& frame) const;
     bool row_dirty(int row) const { return dirty_[size_t(row)].from < dirty_[size_t(row)].to; }
@@ -356,6 +357,21 @@ class TerminalRenderer {
     std::vector<uint8_t> redone_; // by row of update_dirty_rows: worked out again the second way
     std::string in_order_;
     std::string scroll_bytes_; // apply_scrolls' first way, while it tries the second
+    // The last scroll sent each way (by region, by lines), from the state it began in: the same
+    // scroll from the same cursor and pen (with no attribute sequence before it to merge with)
+    // comes out the same, as it does after every key that moves the text a line. Its moves go
+    // to column 0, which cost the same whatever the cells show. Forgotten at start and resize.
+    struct SentScroll {
+        bool known = false, sent = false;
+        int top = 0, bottom = 0, count = 0;
+        uint16_t fill_pen = 0;
+        int from_row = 0, from_col = 0;
+        uint16_t from_pen = 0;
+        int row = 0, col = 0;
+        uint16_t pen = 0;
+        std::string bytes;
+    };
+    SentScroll sent_scrolls_[2];
 
     // The terminal's state as sent so far.
     uint16_t pen_ = 0;

@@ -249,6 +249,43 @@ int TerminalRenderer::apply_scrolls() {
 // Sends one region scroll, by setting a scroll region and indexing (or reverse indexing) at its
 // edge, or else by deleting and inserting lines. False when the terminal cannot do it that way.
 bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) {
+    SentScroll& last = sent_scrolls_[by_region ? 0 : 1];
+    const bool open_sgr = sgr_end_ == out_.size();
+    const bool same = last.known && !open_sgr && last.top == scroll.top &&
+                      last.bottom == scroll.bottom && last.count == scroll.count &&
+                      last.fill_pen == scroll.fill_pen && last.from_row == cur_row_ &&
+                      last.from_col == cur_col_ && last.from_pen == pen_;
+    if (same) {
+        if (!last.sent) return false;
+        out_ += last.bytes;
+        cur_row_ = last.row;
+        cur_col_ = last.col;
+        pen_ = last.pen;
+        sgr_end_ = std::string::npos;
+        return true;
+    }
+    const size_t start = out_.size();
+    const int from_row = cur_row_, from_col = cur_col_;
+    const uint16_t from_pen = pen_;
+    const bool sent = work_out_scroll(scroll, by_region);
+    if (open_sgr) return sent;
+    last.known = true;
+    last.sent = sent;
+    last.top = scroll.top;
+    last.bottom = scroll.bottom;
+    last.count = scroll.count;
+    last.fill_pen = scroll.fill_pen;
+    last.from_row = from_row;
+    last.from_col = from_col;
+    last.from_pen = from_pen;
+    last.row = cur_row_;
+    last.col = cur_col_;
+    last.pen = pen_;
+    last.bytes.assign(out_, start);
+    return sent;
+}
+
+bool TerminalRenderer::work_out_scroll(const PendingScroll& scroll, bool by_region) {
     const bool up = scroll.count > 0;
     const int n = std::abs(scroll.count);
     const uint16_t fill_pen = scroll.fill_pen;

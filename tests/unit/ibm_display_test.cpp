@@ -387,6 +387,31 @@ TEST_P(EveryTerminal, ScrollIsSentAsARegionScroll) {
     }
 }
 
+// One scroll again and again, each time from another cursor position and pen: each is sent
+// from where the cursor and the pen are then, in whichever way is shorter from there.
+TEST_P(EveryTerminal, ARepeatedScrollIsSentFromWhereTheCursorIs) {
+    for (int row = 0; row < 25; ++row)
+        put(row, 0, "line " + std::to_string(row) + std::string(50, char('a' + row % 26)), 0x07);
+    flush();
+    const struct {
+        int bottom, cursor_row, cursor_col;
+        uint8_t pen_of_last_write;
+    } steps[] = {{24, 2, 0, 0x07},   {24, 24, 0, 0x07}, {24, 24, 0, 0x1E}, {24, 24, 0, 0x07},
+                 {24, 12, 40, 0x07}, {23, 2, 0, 0x07},  {23, 20, 0, 0x07}, {23, 20, 0, 0x70},
+                 {23, 20, 0, 0x07},  {23, 5, 60, 0x07}};
+    int k = 0;
+    for (const auto& step : steps) {
+        display_->set_cursor_position(uint8_t(step.cursor_row), uint8_t(step.cursor_col));
+        put(step.cursor_row, 70, "#", step.pen_of_last_write);
+        flush();
+        display_->scroll_up(1, 0, uint8_t(step.bottom), 79, 0x07);
+        put(step.bottom, 0, "new line " + std::to_string(k), 0x07);
+        flush();
+        ASSERT_EQ(mismatch(), "") << "step " << k;
+        ++k;
+    }
+}
+
 // Several scrolls of one window before a render, with rows changed before, between and after
 // them, as the editor makes them: the rows the scrolls moved are not compared again whole, and
 // only the stores marked as written are looked at, so what changed in them must still be found.
