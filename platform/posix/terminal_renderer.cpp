@@ -921,8 +921,10 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     // blank in it does (a blank's key has its character a space and its pen as a blank shows).
     const uint32_t blank = cell_key(' ', pen_);
     const uint32_t pen_bits = uint32_t(pen_) << 8;
+    // (Its pen is the one in force where the key less the pen's bits is below 100h, and its
+    // character printable where that is 20h-7Eh: one unsigned compare tells both.)
     auto in_pen = [blank, pen_bits](uint32_t key) {
-        return ((key ^ pen_bits) < 0x100 && (key & 0xFF) - 0x20 < 0x7F - 0x20) || key == blank;
+        return (key ^ pen_bits) - 0x20u < 0x7Fu - 0x20u || key == blank;
     };
     int after = col;
     while (after < end) {
