@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/posix/renderer_cells.h"
 #include "platform/posix/terminal_caps.h"
 
 namespace jex {
@@ -137,9 +138,7 @@ void IbmDisplay::scroll(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right
     } else {
         for (int row = r1; row > r0; --row) std::memmove(cell(row), cell(row - 1), width);
     }
-    uint8_t* blank = cell(up ? r1 : r0);
-    const uint8_t blank_cell[2] = {kBlank, attribute};
-    for (size_t i = 0; i < width; i += 2) std::memcpy(blank + i, blank_cell, 2);
+    renderer::fill_cells(cell(up ? r1 : r0), width, kBlank, attribute);
     if (whole_rows) renderer_.note_scroll(r0, r1, up, attribute);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,13 @@ constexpr uint16_t kPenUnknown = 0x0800;
 constexpr uint32_t kUnknownCell = 0xFFFFFFFF;
 // The attribute of the cells beyond the frame's width (and of a blank video memory).
 constexpr uint8_t kBlankAttribute = 0x07;
+
+// `bytes` bytes (an even number) of cells (character, attribute), each `ch` in `attribute`. (A
+// loop over a count held apart from the cells, which the compiler makes vector stores of.)
+inline void fill_cells(uint8_t* cells, size_t bytes, uint8_t ch, uint8_t attribute) {
+    const uint8_t cell[2] = {ch, attribute};
+    for (size_t i = 0; i < bytes; i += 2) std::memcpy(cells + i, cell, 2);
+}
 
 inline bool is_blank(uint8_t ch) {
     return ch == 0x00 || ch == 0x20;

@@ -132,14 +132,7 @@ void TerminalRenderer::scroll_kept_frame(int top, int bottom, bool up, uint8_t a
     if (frame_cells_.empty() || bottom >= frame_rows_) return;
     const int incoming = up ? bottom : top;
     frame_cells_.scroll(top, bottom, up ? 1 : -1);
-    // The blank cell (character, attribute) four at a time, then one.
-    uint8_t* cells = frame_cells_.row(incoming);
-    const uint8_t a = attribute;
-    const uint8_t four[8] = {' ', a, ' ', a, ' ', a, ' ', a};
-    const size_t bytes = frame_cells_.width();
-    size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) std::memcpy(cells + i, four, 8);
-    for (; i < bytes; i += 2) std::memcpy(cells + i, four, 2);
+    fill_cells(frame_cells_.row(incoming), frame_cells_.width(), ' ', attribute);
     // As build_wanted takes the blank line in: the frame's cells, and blanks beyond them.
     wanted_.scroll(top, bottom, up ? 1 : -1);
     uint32_t* keys = wanted_.row(incoming);
