@@ -123,6 +123,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     rows_ = std::max(rows, 1);
     shown_.assign(rows_, size_t(columns_), kUnknownCell);
     dirty_.assign(size_t(rows_), DirtySpan{0, int16_t(columns_)});
+    dirty_list_.assign(size_t(rows_), 0);
     wanted_.assign(rows_, size_t(columns_), 0);
     frame_cells_.clear();
     scrolls_.clear();
@@ -721,13 +722,12 @@ bool TerminalRenderer::shift_possible() const {
     // The rows that may vote are those marked dirty: two votes at one distance come from two
     // of them.
     shown_indexed_ = false;
-    int dirty_rows = 0, last_dirty = -1;
+    int* const dirty = dirty_list_.data(); // rows_ of them, made by resize()
+    int dirty_rows = 0;
     for (int row = 0; row < rows_; ++row)
-        if (row_dirty(row)) {
-            ++dirty_rows;
-            last_dirty = row;
-        }
+        if (row_dirty(row)) dirty[dirty_rows++] = row;
     if (dirty_rows < 2) return false;
+    const int last_dirty = dirty[dirty_rows - 1];
     std::vector<int>& votes = shift_votes_; // by distance + rows_
     votes.assign(2 * size_t(rows_), 0);
     // Where many rows vote, the rows as shown are found through their signatures; where few
@@ -736,7 +736,8 @@ bool TerminalRenderer::shift_possible() const {
     if (indexed) index_shown_rows();
     shown_indexed_ = indexed;
     bool any_vote = false;
-    for (int row = 0; row <= last_dirty; ++row) {
+    for (int k = 0; k < dirty_rows; ++k) {
+        const int row = dirty[k];
         // Only rows to be drawn that are not just blank vote.
         if (!row_changed(row)) continue;
         const uint32_t* wanted = wanted_.row(row);

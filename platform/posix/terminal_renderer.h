@@ -346,6 +346,7 @@ class TerminalRenderer {
     std::vector<RowPlan> row_plans_; // plan_rows', by row of update_dirty_rows
     OutputBuffer rests_;
     mutable std::vector<int> shift_votes_;     // shift_possible's
+    mutable std::vector<int> dirty_list_;      // shift_possible's rows marked dirty
     mutable std::vector<uint64_t> signatures_; // index_shown_rows': by row as shown
     mutable std::vector<int> signature_heads_, signature_next_;
     static constexpr int kSignatureColumns = 8;
