@@ -927,8 +927,32 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     auto in_pen = [blank, pen_bits](uint32_t key) {
         return (key ^ pen_bits) - 0x20u < 0x7Fu - 0x20u || key == blank;
     };
+    // Four cells at a time, where the loop below would take all four one by one: each is in the
+    // pen in force and the second and the fourth differ from what is shown (so that a cell
+    // shown right, the first or the third, goes out with the one after it).
+    using Keys = int32_t __attribute__((vector_size(16))); // keys are below 2^31
+    const int32_t pen_key = int32_t(pen_bits);
+    const Keys pens = {pen_key, pen_key, pen_key, pen_key};
+    const Keys blanks = {int32_t(blank), int32_t(blank), int32_t(blank), int32_t(blank)};
+    const Keys below = {0x1F, 0x1F, 0x1F, 0x1F}, above = {0x7F, 0x7F, 0x7F, 0x7F};
+    const Keys second_and_fourth = {0, -1, 0, -1};
+    auto four_to_write = [&](int at) {
+        Keys keys, shown_keys;
+        std::memcpy(&keys, wanted + at, sizeof keys);
+        std::memcpy(&shown_keys, shown + at, sizeof shown_keys);
+        const Keys own = keys ^ pens; // the character, where the cell is in the pen
+        const Keys in_pen_cells = ((own > below) & (own < above)) | (keys == blanks);
+        const Keys wrong = ~in_pen_cells | ((keys == shown_keys) & second_and_fourth);
+        uint64_t halves[2];
+        std::memcpy(halves, &wrong, sizeof halves);
+        return (halves[0] | halves[1]) == 0;
+    };
     int after = col;
     while (after < end) {
+        if (after + 4 <= end && four_to_write(after)) {
+            after += 4;
+            continue;
+        }
         const uint32_t key = wanted[after];
         if (!in_pen(key)) break;
         if (shown[after] == key) {

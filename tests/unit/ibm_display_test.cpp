@@ -367,6 +367,22 @@ TEST_P(EveryTerminal, RandomChangesKeepTheTerminalInStep) {
     }
 }
 
+// Changed cells far apart in one row go out apart: the cells between them that the terminal
+// shows right already are moved over, not written again (but for one or two, which are as short
+// as a move).
+TEST_P(EveryTerminal, CellsShownRightBetweenChangesAreNotSentAgain) {
+    put(6, 0, std::string(70, 'a'), 0x07);
+    display_->set_cursor_position(0, 0);
+    flush();
+    put(6, 8, "WXYZ", 0x07);
+    put(6, 30, "PQRS", 0x07);
+    put(6, 36, "T", 0x07); // one cell shown right between: written through
+    const std::string bytes = flush();
+    EXPECT_EQ(mismatch(), "");
+    EXPECT_LT(bytes.size(), 40u); // the 22 cells from 12 to 29 are not in them
+    EXPECT_EQ(bytes.find("aaaa"), std::string::npos);
+}
+
 TEST_P(EveryTerminal, ScrollIsSentAsARegionScroll) {
     for (int row = 1; row < 24; ++row)
         put(row, 0, "line " + std::to_string(row) + std::string(60, char('a' + row % 26)), 0x07);
