@@ -239,10 +239,13 @@ int TerminalRenderer::apply_scrolls() {
             roll_back(by_lines_end);
         }
         shift_shown(scroll, erased_key(pen_));
-        // The noted scrolls, sent as one: the rows' spans are those they moved with.
+        // The noted scrolls, sent as one: the rows' spans are those they moved with. Other rows
+        // may differ anywhere now.
         if (noted)
             std::copy(scrolled_dirty_.begin() + scroll.top,
                       scrolled_dirty_.begin() + scroll.bottom + 1, dirty_.begin() + scroll.top);
+        else
+            mark_rows_dirty(scroll.top, scroll.bottom);
         ++applied;
     }
     return applied;
@@ -427,7 +430,6 @@ bool TerminalRenderer::detect_shift() {
 }
 
 void TerminalRenderer::shift_shown(const PendingScroll& scroll, uint32_t fill) {
-    mark_rows_dirty(scroll.top, scroll.bottom);
     const int n = std::abs(scroll.count);
     shown_.scroll(scroll.top, scroll.bottom, scroll.count);
     const int first_in = scroll.count > 0 ? scroll.bottom - n + 1 : scroll.top;
