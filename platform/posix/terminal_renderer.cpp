@@ -1022,7 +1022,7 @@ bool TerminalRenderer::erase_is_cheaper(int row, int col, int to) const {
     return caps_.clear_eol.size() < cost;
 }
 
-inline void TerminalRenderer::put_cell(int row, int col) {
+void TerminalRenderer::put_cell(int row, int col) {
     const bool last_column = col == columns_ - 1;
     if (avoid_last_cell_ && last_column && row == rows_ - 1) {
         put_last_cell(row, col);

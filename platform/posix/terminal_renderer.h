@@ -98,7 +98,9 @@ class TerminalRenderer {
     int apply_scrolls(); // the number sent
     bool detect_shift(); // whether it sent one
     bool send_scroll(const PendingScroll& scroll, bool by_region);
-    bool work_out_scroll(const PendingScroll& scroll, bool by_region);
+    // send_scroll's bytes worked out: once for each scroll from each state (kept in
+    // sent_scrolls_), so kept small rather than fast.
+    [[gnu::cold]] bool work_out_scroll(const PendingScroll& scroll, bool by_region);
     void shift_shown(const PendingScroll& scroll, uint32_t fill);
     bool cursor_shown(const DisplayFrame& frame) const;
     bool row_dirty(int row) const { return dirty_[size_t(row)].from < dirty_[size_t(row)].to; }
@@ -128,7 +130,8 @@ class TerminalRenderer {
     int trailing_blanks(int row, int from, int to) const;
     static int next_changed(const uint32_t* shown, const uint32_t* wanted, int col, int to);
     bool erase_is_cheaper(int row, int col, int to) const;
-    void put_cell(int row, int col);
+    // Out of line: a copy in each caller would make the code every render runs larger.
+    [[gnu::noinline]] void put_cell(int row, int col);
     int put_ascii_run(int row, int col, int end);
     uint16_t wanted_pen(int row, int col) const;
     void write_glyph(int row, int col);
