@@ -4,6 +4,7 @@
 // scrolls for the BIOS scrolls it was told about and for rows it finds moved.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
