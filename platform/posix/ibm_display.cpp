@@ -14,19 +14,13 @@ namespace jex {
 namespace {
 
 constexpr uint8_t kBlank = 0x20;
-constexpr uint8_t kBlankAttribute = 0x07;
 constexpr uint8_t kRowsWith8x8Font = 43;
 constexpr uint8_t kNoClearBit = 0x80;  // set mode: keep the video memory
 constexpr uint8_t kNoCursorBit = 0x20; // cursor type: start line with this bit shows no cursor
 
-// Blank cells over bytes `from` to `to` (both even): one cell, then copies of what is filled so
-// far, doubling each time.
+// Blank cells over bytes `from` to `to` (both even).
 void fill_blank(uint8_t* video, size_t from, size_t to) {
-    if (to <= from) return;
-    video[from] = kBlank;
-    video[from + 1] = kBlankAttribute;
-    for (size_t filled = 2; filled < to - from; filled *= 2)
-        std::memcpy(video + from + filled, video + from, std::min(filled, to - from - filled));
+    if (to > from) renderer::fill_cells(video + from, to - from, kBlank, renderer::kBlankAttribute);
 }
 
 } // namespace

@@ -361,7 +361,6 @@ class TerminalRenderer {
     std::vector<uint32_t> shown_before_, shown_in_order_;
     std::vector<uint8_t> redone_; // by row of update_dirty_rows: worked out again the second way
     std::string in_order_;
-    std::string scroll_bytes_; // apply_scrolls' first way, while it tries the second
     // The last scroll sent each way (by region, by lines), from the state it began in: the same
     // scroll from the same cursor and pen (with no attribute sequence before it to merge with)
     // comes out the same, as it does after every key that moves the text a line. Its moves go

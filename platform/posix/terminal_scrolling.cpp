@@ -198,26 +198,19 @@ int TerminalRenderer::apply_scrolls() {
         for (int row = first_in; row < first_in + n; ++row)
             right_after += cells_equal_to(fill, wanted_.row(row), int(width));
 
-        // The cheaper of the two ways, if it costs less than what it saves. The first way's
-        // bytes are kept aside while the second is tried.
+        // The cheaper of the two ways, if it costs less than what it saves: each is tried and
+        // taken back, and the one chosen is sent again (from send_scroll's kept bytes).
         const OutputMark before = mark();
         size_t best_cost = 0;
-        int best = -1;
-        OutputMark by_region_end{};
-        if (send_scroll(scroll, true)) {
-            best_cost = out_.size() - before.size;
-            best = 0;
-            by_region_end = mark();
-            scroll_bytes_.assign(out_, before.size);
+        int best = -1; // 0: by region, 1: by lines
+        for (const bool by_region : {true, false}) {
+            if (send_scroll(scroll, by_region) &&
+                (best < 0 || out_.size() - before.size < best_cost)) {
+                best_cost = out_.size() - before.size;
+                best = by_region ? 0 : 1;
+            }
+            roll_back(before);
         }
-        roll_back(before);
-        OutputMark by_lines_end{};
-        if (send_scroll(scroll, false) && (best < 0 || out_.size() - before.size < best_cost)) {
-            best_cost = out_.size() - before.size;
-            best = 1;
-            by_lines_end = mark();
-        }
-        if (best != 1) roll_back(before);
         if (best < 0) continue;
         const long needed = long(height) * long(width) - right_after + long(best_cost);
         long differing = 0;
@@ -228,16 +221,8 @@ int TerminalRenderer::apply_scrolls() {
                                                              wanted_.row(row) + span.from,
                                                              span.to - span.from);
         }
-        if (differing <= needed) {
-            roll_back(before);
-            continue;
-        }
-        if (best == 0) {
-            out_ += scroll_bytes_;
-            roll_back(by_region_end);
-        } else {
-            roll_back(by_lines_end);
-        }
+        if (differing <= needed) continue;
+        send_scroll(scroll, best == 0);
         shift_shown(scroll, erased_key(pen_));
         // The noted scrolls, sent as one: the rows' spans are those they moved with. Other rows
         // may differ anywhere now.
