@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Memory touched per key: the distinct 64-byte cache lines of code and of data (stack, the
 program's static data, the heap) that the program reads or writes while it answers one key,
-from a valgrind lackey trace of the session workloads cut at each call of read().
+and the 4 KB pages they are on, from a valgrind lackey trace of the session workloads cut at each call of read().
 
     bench/footprint.py PATH-TO-JEX [--only WORKLOAD,...] [--keys N]
 
@@ -10,7 +10,9 @@ entered: each piece is one key's answer and the wait for the next. Keys are type
 time, as bench/instructions.py types them. The figures are the means over the middle half of
 the pieces (past start-up, before the quit). Between two keys typed by a person the caches
 hold the other programs' lines, so each line a key touches is likely a miss: the lines, more
-than the instructions, are what a key costs in time on a busy machine.
+than the instructions, are what a key costs in time on a busy machine. (Valgrind's processor
+is not the real one: the C library may pick other variants of its string functions under it
+than the link order was taken for, and count a page or two of them more.)
 """
 import os
 import subprocess
@@ -68,7 +70,8 @@ def trace(argv, keys, quit_keys, directory, text, log):
 
 
 def pieces(log, read_at, static, stack_from):
-    """Per piece of the trace: (instructions, code lines, stack, static and heap lines)."""
+    """Per piece of the trace: (instructions, code lines, stack, static and heap lines, pages of
+    code and of data)."""
     out = []
     code, data, instructions = set(), set(), 0
 
@@ -77,7 +80,9 @@ def pieces(log, read_at, static, stack_from):
         for line in data:
             address = line << 6
             kinds[0 if address >= stack_from else 1 if static[0] <= address < static[1] else 2] += 1
-        out.append((instructions, len(code), *kinds))
+        # Each 4 KB page a key runs or reads is one more address translation to find.
+        out.append((instructions, len(code), *kinds, len({line >> 6 for line in code}),
+                    len({line >> 6 for line in data})))
 
     with open(log) as f:
         for line in f:
@@ -108,8 +113,8 @@ def main():
     program = os.path.abspath(args[0] if args else "build/jex")
     floor = os.path.join(os.path.dirname(program), "bench", "key_floor")
     print("| workload | program | instructions | code lines (KB) | stack lines | static lines |"
-          " heap lines | data (KB) | all (KB) |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+          " heap lines | data (KB) | all (KB) | code pages | data pages |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "text.txt")
         sb.write_text(path)
@@ -131,11 +136,11 @@ def main():
                 # Valgrind puts the stack of a program it runs just below 0x2000000000.
                 all_pieces = pieces(log, symbol(path, "read"), static_range(path), 0x1000000000)
                 middle = all_pieces[len(all_pieces) // 4:len(all_pieces) * 3 // 4] or all_pieces
-                mean = [sum(p[i] for p in middle) / len(middle) for i in range(5)]
+                mean = [sum(p[i] for p in middle) / len(middle) for i in range(7)]
                 data = mean[2] + mean[3] + mean[4]
-                print("| %s | %s | %s | %.0f (%.1f) | %.0f | %.0f | %.0f | %.1f | %.1f |" % (
-                    name, label, ins.fmt(mean[0]), mean[1], mean[1] / 16, mean[2], mean[3],
-                    mean[4], data / 16, (mean[1] + data) / 16))
+                print("| %s | %s | %s | %.0f (%.1f) | %.0f | %.0f | %.0f | %.1f | %.1f | %.0f | %.0f |"
+                      % (name, label, ins.fmt(mean[0]), mean[1], mean[1] / 16, mean[2], mean[3],
+                         mean[4], data / 16, (mean[1] + data) / 16, mean[5], mean[6]))
                 sys.stdout.flush()
 
 

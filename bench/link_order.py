@@ -1,22 +1,26 @@
 #!/usr/bin/python3
 """Writes the link order of JEX's hot code: every function that the session workloads run, on
 the IBM display, the terminal device and the terminal device with fast scroll, start and quit
-included: first those that every device runs, then those of the IBM display, then those of the
-terminal device, each in the order they first run.
+included. First the functions that the keys run (after the first screen), then those that only
+the start and the quit run; in each part first those that every device runs, then those of the
+IBM display, then those of the terminal device, each in the order they first run.
 
     bench/link_order.py PATH-TO-JEX [OUTPUT]      (default output: scripts/link_order.txt)
 
 Run it on a jex built as CMakeLists.txt builds it (each function in a section of its own), then
 rebuild: the linker puts the functions named in the list first, in its order, so that the code
-an editing session runs shares as few pages as it can with code that it does not. The kernel
-maps a program's code in blocks of 64 KB around each page it runs; spread over the whole
-program, a few hundred functions make all of it resident.
+an editing session runs shares as few pages as it can with code that it does not, and the code
+each key runs is on as few pages as it can be (each one more a key costs the processor's caches
+and address translation). The kernel maps a program's code in blocks of 64 KB around each page
+it runs; spread over the whole program, a few hundred functions make all of it resident.
 
 The functions are found by running the real program under gdb with a breakpoint at the start of
-every function, each removed when it is first reached: the program runs on the real processor
+every function, each removed when it is first reached, and all set again when the first screen
+is up (the second phase tells the functions the keys run): the program runs on the real processor
 (so the C library picks the variants of its string functions that this processor gets) and,
 once its functions have been seen, at its own speed. A function missing from the list (renamed,
-new, or run only on other processors) only costs memory; nothing else depends on the order. Needs gdb and python3-pyte.
+new, or run only on other processors) only costs memory and time; nothing else depends on the
+order. Needs gdb and python3-pyte.
 """
 import os
 import subprocess
@@ -27,26 +31,53 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import session_bench as sb  # noqa: E402
 
 TRACER = r'''
+import bisect
+import os
 import gdb
 gdb.execute("set breakpoint always-inserted on")
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
-points = {}
+names = {}
 for line in open(%(symbols)r):
     address, name = line.split()
-    address = int(address, 16)
-    if address not in points:
-        points[address] = (gdb.Breakpoint("*0x%%x" %% address, internal=True), name)
-reached = []
+    names.setdefault(int(address, 16), name)
+starts = sorted(names)
+points = {}
+def arm():
+    for address, name in names.items():
+        if address not in points:
+            points[address] = (gdb.Breakpoint("*0x%%x" %% address, internal=True), name)
+arm()
+# Three phases: up to the first screen, the workload's keys (once the driver makes the first
+# phase file), its quit keys (once it makes the second). Every function is looked for again when
+# the keys begin, so that those the keys run are known; the quit's are those it runs first.
+phases = [[], [], []]
+phase = 0
 def keep():
     with open(%(output)r, "w") as f:
-        f.write("".join(name + "\n" for name in reached))
+        f.write("--\n".join("".join(name + "\n" for name in part) for part in phases))
 try:
     gdb.execute("run", to_string=True)
     while True:
         pc = int(gdb.parse_and_eval("$pc"))
+        if phase == 0 and os.path.exists(%(keys_file)r):
+            phase = 1
+            arm()
+            # The functions the keys return to (the command loop and those it is in) run for
+            # every key as well, though they were entered before the first.
+            frame = gdb.newest_frame().older()
+            while frame is not None:
+                at = starts[bisect.bisect_right(starts, frame.pc()) - 1]
+                if at in points:
+                    point, name = points.pop(at)
+                    point.delete()
+                    phases[1].append(name)
+                frame = frame.older()
+            phases[1].reverse()
+        if phase == 1 and os.path.exists(%(quit_file)r):
+            phase = 2
         if pc in points:
-            reached.append(points[pc][1])
+            phases[phase].append(points[pc][1])
             points.pop(pc)[0].delete()
             keep()
         gdb.execute("continue", to_string=True)
@@ -56,22 +87,33 @@ keep()
 '''
 
 
-def traced_run(program, keys, directory, text, symbols, reached):
+def traced_run(program, keys, quit_keys, directory, text, symbols, reached):
+    """The functions the program ran up to its first screen, those the keys then ran, and those
+    the quit keys ran first, each in the order they were first reached."""
     with open(os.path.join(directory, "text.txt"), "w") as f:
         f.write(text)
     script = os.path.join(directory, "..", "tracer.py")
+    keys_file = os.path.join(directory, "..", "keys")
+    quit_file = os.path.join(directory, "..", "quit")
+    for phase_file in (keys_file, quit_file):
+        if os.path.exists(phase_file):
+            os.remove(phase_file)
     with open(script, "w") as f:
-        f.write(TRACER % {"symbols": symbols, "output": reached})
+        f.write(TRACER % {"symbols": symbols, "output": reached, "keys_file": keys_file,
+                          "quit_file": quit_file})
     session = sb.Session(["/usr/bin/gdb", "-q", "-batch", "-nx", "-x", script, "--args", program,
                           "text.txt"], directory)
     session.settle(60.0, 1.0)
-    for key in keys:
-        os.write(session.fd, key)
-        if session.settle(1.0, sb.KEY_QUIET) is None:
-            break
+    for phase_file, phase_keys in ((keys_file, keys), (quit_file, quit_keys)):
+        open(phase_file, "w").close()
+        for key in phase_keys:
+            os.write(session.fd, key)
+            if session.settle(1.0, sb.KEY_QUIET) is None:
+                break
     session.finish()
     with open(reached) as f:
-        return f.read().split()
+        names = f.read().split("--\n")
+    return [part.split() for part in names]
 
 
 def main():
@@ -81,7 +123,7 @@ def main():
     program = os.path.abspath(args[0])
     output = args[1] if len(args) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "link_order.txt")
-    by_device = {}  # device -> its functions in the order they first ran
+    by_device = {}  # device -> (functions that keys ran, the others), each in first-run order
     with tempfile.TemporaryDirectory() as directory:
         symbols = os.path.join(directory, "symbols")
         nm = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True,
@@ -104,20 +146,33 @@ def main():
             if not editor.startswith("JEX"):
                 continue
             for name, make_keys, _ in sb.workloads():
-                reached = traced_run(argv[0], make_keys(keys), work, text, symbols,
-                                     os.path.join(directory, "reached"))
-                seen = by_device.setdefault(editor, [])
-                seen += [n for n in reached if n not in seen]
+                # Every workload ends with the keys that quit (or save and quit).
+                workload = make_keys(keys)
+                ending = next(len(keys[q]) for q in ("save_quit", "quit")
+                              if workload[-len(keys[q]):] == keys[q])
+                start, by_keys, by_quit = traced_run(
+                    argv[0], workload[:-ending], workload[-ending:], work, text, symbols,
+                    os.path.join(directory, "reached"))
+                seen_keys, seen_rest = by_device.setdefault(editor, ([], []))
+                seen_keys += [n for n in by_keys if n not in seen_keys]
+                seen_rest += [n for n in start + by_quit if n not in seen_rest]
                 for leftover in os.listdir(work):
                     os.remove(os.path.join(work, leftover))
-                print("%s, %s: %d functions so far" % (editor, name, len(seen)), file=sys.stderr)
-    # A session on one device then runs from as few blocks of the program as it can.
+                print("%s, %s: %d functions for keys, %d others so far" %
+                      (editor, name, len(seen_keys), len(seen_rest)), file=sys.stderr)
+    # The code that keys run comes first and together: each key then runs from as few pages as
+    # it can, and a session from as few 64 KB blocks. Within each part, what every device runs
+    # comes first, then the IBM display's, then the terminal device's.
     ibm = by_device.pop("JEX IBM display")
-    terminal = [n for names in by_device.values() for n in names]
-    hot = [n for n in ibm if n in terminal]
-    hot += [n for n in ibm if n not in terminal]
-    hot += [n for n in terminal if n not in ibm]
-    hot = list(dict.fromkeys(hot))
+    terminal = [list(dict.fromkeys(n for parts in by_device.values() for n in parts[k]))
+                for k in (0, 1)]
+    hot = []
+    for ibm_part, terminal_part in zip(ibm, terminal):
+        hot += [n for n in ibm_part if n in terminal_part]
+        hot += [n for n in ibm_part if n not in terminal_part]
+        hot += [n for n in terminal_part if n not in ibm_part]
+    # The program's entry stays the first function of its code.
+    hot = list(dict.fromkeys(["_start"] + hot))
     with open(output, "w") as f:
         f.write("".join(name + "\n" for name in hot))
     print("%d functions written to %s" % (len(hot), output), file=sys.stderr)
