@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Writes the link order of JEX's hot code: every function that the session workloads run, on
 the IBM display, the terminal device and the terminal device with fast scroll, start and quit
-included. First the functions that the keys run (after the first screen), then those that only
-the start and the quit run; in each part first those that every device runs, then those of the
-IBM display, then those of the terminal device, each in the order they first run.
+included, each device's together, and those that the keys run (after the first screen, before
+the quit keys) together (the comment above the order in main() gives it); each part in the
+order they first run.
 
     bench/link_order.py PATH-TO-JEX [OUTPUT]      (default output: scripts/link_order.txt)
 
@@ -160,19 +160,26 @@ def main():
                     os.remove(os.path.join(work, leftover))
                 print("%s, %s: %d functions for keys, %d others so far" %
                       (editor, name, len(seen_keys), len(seen_rest)), file=sys.stderr)
-    # The code that keys run comes first and together: each key then runs from as few pages as
-    # it can, and a session from as few 64 KB blocks. Within each part, what every device runs
-    # comes first, then the IBM display's, then the terminal device's.
-    ibm = by_device.pop("JEX IBM display")
-    terminal = [list(dict.fromkeys(n for parts in by_device.values() for n in parts[k]))
-                for k in (0, 1)]
-    hot = []
-    for ibm_part, terminal_part in zip(ibm, terminal):
-        hot += [n for n in ibm_part if n in terminal_part]
-        hot += [n for n in ibm_part if n not in terminal_part]
-        hot += [n for n in terminal_part if n not in ibm_part]
-    # The program's entry stays the first function of its code.
-    hot = list(dict.fromkeys(["_start"] + hot))
+    # The code that keys run lies together, so that each key runs from as few pages as it can,
+    # and so does the code each device runs, so that a session maps as few 64 KB blocks as it
+    # can: what only the start and the quit run on both devices (the program's entry first),
+    # then on the terminal device alone; what keys run, the terminal device's alone, then what
+    # both devices run, then the IBM display's alone; what only the start and the quit run on
+    # the IBM display alone. Each device's code is then one run, but for the terminal device's
+    # own, which is small, between the IBM display's and the start that both run.
+    ibm_keys, ibm_rest = by_device.pop("JEX IBM display")
+    terminal_keys = [n for keys_run, _ in by_device.values() for n in keys_run]
+    terminal_rest = [n for _, rest in by_device.values() for n in rest]
+    on_ibm, on_terminal = set(ibm_keys + ibm_rest), set(terminal_keys + terminal_rest)
+    keys_run = list(dict.fromkeys(terminal_keys + ibm_keys))
+    rest = [n for n in dict.fromkeys(terminal_rest + ibm_rest) if n not in set(keys_run)]
+    hot = ["_start"] + [n for n in rest if n in on_ibm and n in on_terminal]
+    hot += [n for n in rest if n not in on_ibm]
+    hot += [n for n in keys_run if n not in on_ibm]
+    hot += [n for n in keys_run if n in on_ibm and n in on_terminal]
+    hot += [n for n in keys_run if n not in on_terminal]
+    hot += [n for n in rest if n not in on_terminal]
+    hot = list(dict.fromkeys(hot))
     with open(output, "w") as f:
         f.write("".join(name + "\n" for name in hot))
     print("%d functions written to %s" % (len(hot), output), file=sys.stderr)
