@@ -768,7 +768,12 @@ bool TerminalRenderer::shift_possible() const {
                  source = next_shown_like(source, signature))
                 if (vote(source)) return true;
         } else {
-            for (int source = 0; source < rows_; ++source)
+            // A vote counts only with another dirty row's at the same distance, which must keep
+            // that row's source on the screen too: only sources at such distances are tried.
+            const int lowest_other = k == 0 ? dirty[1] : dirty[0];
+            const int highest_other = k == dirty_rows - 1 ? dirty[k - 1] : last_dirty;
+            const int last_source = std::min(rows_ - 1, row + rows_ - 1 - lowest_other);
+            for (int source = std::max(0, row - highest_other); source <= last_source; ++source)
                 if (vote(source)) return true;
         }
     }

@@ -493,6 +493,34 @@ TEST_P(EveryTerminal, RowsMovedWithoutABiosScrollAreFound) {
     }
 }
 
+// Two rows moved as far as the screen lets both be found (from the bottom up to the middle,
+// from the top down), with few rows changed: the search for moved rows tries only distances
+// that keep both rows' sources on the screen, and these are at the edge of them.
+TEST_P(EveryTerminal, TwoRowsMovedToTheScreensEdgesAreFound) {
+    const std::string x = "the first moved row " + std::string(50, 'x');
+    const std::string y = "the second moved row " + std::string(50, 'y');
+    const struct { int from, to; } cases[] = {{23, 10}, {0, 13}};
+    for (const auto& c : cases) {
+        for (int row = 0; row < 25; ++row) fill_row(row, ' ', 0x07);
+        put(c.from, 0, x, 0x07);
+        put(c.from + 1, 0, y, 0x07);
+        display_->set_cursor_position(0, 0);
+        flush();
+        fill_row(c.from, ' ', 0x07);
+        fill_row(c.from + 1, ' ', 0x07);
+        put(c.to, 0, x, 0x07);
+        put(c.to + 1, 0, y, 0x07);
+        // The two rows written again would take over 140 bytes. (Without bce the blank lines a
+        // scroll brings in would have to be written in their colour: there it does not pay.)
+        const std::string bytes = flush();
+        const std::string term = GetParam().term;
+        if (term != "screen" && term != "ansi") {
+            EXPECT_LT(bytes.size(), 70u) << "rows " << c.from << " to " << c.to;
+        }
+        EXPECT_EQ(mismatch(), "") << "rows " << c.from << " to " << c.to;
+    }
+}
+
 // A character inserted into a row moves the rest of it right: the terminal inserts a cell where
 // it can, and the row ends up right everywhere, its unchanged tail included.
 TEST_P(EveryTerminal, CharacterInsertedIntoARow) {
