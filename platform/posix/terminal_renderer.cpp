@@ -936,17 +936,21 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     // pen in force and the second and the fourth differ from what is shown (so that a cell
     // shown right, the first or the third, goes out with the one after it).
     using Keys = int32_t __attribute__((vector_size(16))); // keys are below 2^31
-    const int32_t pen_key = int32_t(pen_bits);
-    const Keys pens = {pen_key, pen_key, pen_key, pen_key};
+    using Sums = uint32_t __attribute__((vector_size(16)));
+    // As in_pen's compare, signed: a key less the pen's bits, less 20h, moved to the bottom of
+    // the signed range, is below its bottom + 5Fh only for a printable character in the pen.
+    const uint32_t shift = 0x80000000u - pen_bits - 0x20u;
+    const Sums shifts = {shift, shift, shift, shift};
     const Keys blanks = {int32_t(blank), int32_t(blank), int32_t(blank), int32_t(blank)};
-    const Keys below = {0x1F, 0x1F, 0x1F, 0x1F}, above = {0x7F, 0x7F, 0x7F, 0x7F};
+    const int32_t top = int32_t(0x80000000u + 0x5Fu);
+    const Keys tops = {top, top, top, top};
     const Keys second_and_fourth = {0, -1, 0, -1};
     auto four_to_write = [&](int at) {
         Keys keys, shown_keys;
         std::memcpy(&keys, wanted + at, sizeof keys);
         std::memcpy(&shown_keys, shown + at, sizeof shown_keys);
-        const Keys own = keys ^ pens; // the character, where the cell is in the pen
-        const Keys in_pen_cells = ((own > below) & (own < above)) | (keys == blanks);
+        const Keys shifted = Keys(Sums(keys) + shifts);
+        const Keys in_pen_cells = (shifted < tops) | (keys == blanks);
         const Keys wrong = ~in_pen_cells | ((keys == shown_keys) & second_and_fourth);
         uint64_t halves[2];
         std::memcpy(halves, &wrong, sizeof halves);
