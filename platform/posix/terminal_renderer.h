@@ -99,6 +99,8 @@ class TerminalRenderer {
     int apply_scrolls(); // the number sent
     bool detect_shift(); // whether it sent one
     bool send_scroll(const PendingScroll& scroll, bool by_region);
+    struct SentScroll;
+    const SentScroll* kept_scroll(const PendingScroll& scroll, bool by_region) const;
     // send_scroll's bytes worked out: once for each scroll from each state (kept in
     // sent_scrolls_), so kept small rather than fast.
     [[gnu::cold]] bool work_out_scroll(const PendingScroll& scroll, bool by_region);

@@ -198,18 +198,27 @@ int TerminalRenderer::apply_scrolls() {
         for (int row = first_in; row < first_in + n; ++row)
             right_after += cells_equal_to(fill, wanted_.row(row), int(width));
 
-        // The cheaper of the two ways, if it costs less than what it saves: each is tried and
-        // taken back, and the one chosen is sent again (from send_scroll's kept bytes).
-        const OutputMark before = mark();
+        // The cheaper of the two ways, if it costs less than what it saves: each is costed by
+        // the bytes kept from the last time it was sent from this state, or else tried and
+        // taken back; the one chosen is sent again (from send_scroll's kept bytes).
         size_t best_cost = 0;
         int best = -1; // 0: by region, 1: by lines
         for (const bool by_region : {true, false}) {
-            if (send_scroll(scroll, by_region) &&
-                (best < 0 || out_.size() - before.size < best_cost)) {
-                best_cost = out_.size() - before.size;
+            size_t cost = 0;
+            bool sent = false;
+            if (const SentScroll* kept = kept_scroll(scroll, by_region)) {
+                sent = kept->sent;
+                cost = kept->bytes.size();
+            } else {
+                const OutputMark before = mark();
+                sent = send_scroll(scroll, by_region);
+                cost = out_.size() - before.size;
+                roll_back(before);
+            }
+            if (sent && (best < 0 || cost < best_cost)) {
+                best_cost = cost;
                 best = by_region ? 0 : 1;
             }
-            roll_back(before);
         }
         if (best < 0) continue;
         const long needed = long(height) * long(width) - right_after + long(best_cost);
@@ -239,21 +248,17 @@ int TerminalRenderer::apply_scrolls() {
 // Sends one region scroll, by setting a scroll region and indexing (or reverse indexing) at its
 // edge, or else by deleting and inserting lines. False when the terminal cannot do it that way.
 bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) {
-    SentScroll& last = sent_scrolls_[by_region ? 0 : 1];
-    const bool open_sgr = sgr_end_ == out_.size();
-    const bool same = last.known && !open_sgr && last.top == scroll.top &&
-                      last.bottom == scroll.bottom && last.count == scroll.count &&
-                      last.fill_pen == scroll.fill_pen && last.from_row == cur_row_ &&
-                      last.from_col == cur_col_ && last.from_pen == pen_;
-    if (same) {
-        if (!last.sent) return false;
-        out_ += last.bytes;
-        cur_row_ = last.row;
-        cur_col_ = last.col;
-        pen_ = last.pen;
+    if (const SentScroll* kept = kept_scroll(scroll, by_region)) {
+        if (!kept->sent) return false;
+        out_ += kept->bytes;
+        cur_row_ = kept->row;
+        cur_col_ = kept->col;
+        pen_ = kept->pen;
         sgr_end_ = std::string::npos;
         return true;
     }
+    SentScroll& last = sent_scrolls_[by_region ? 0 : 1];
+    const bool open_sgr = sgr_end_ == out_.size();
     const size_t start = out_.size();
     const int from_row = cur_row_, from_col = cur_col_;
     const uint16_t from_pen = pen_;
@@ -273,6 +278,18 @@ bool TerminalRenderer::send_scroll(const PendingScroll& scroll, bool by_region) 
     last.pen = pen_;
     last.bytes.assign(out_, start);
     return sent;
+}
+
+// The scroll kept from the last time it was sent that way, where it is sent from the same
+// state now (with no attribute sequence before it to merge with); null where it is not.
+const TerminalRenderer::SentScroll* TerminalRenderer::kept_scroll(const PendingScroll& scroll,
+                                                                  bool by_region) const {
+    const SentScroll& last = sent_scrolls_[by_region ? 0 : 1];
+    const bool same = last.known && sgr_end_ != out_.size() && last.top == scroll.top &&
+                      last.bottom == scroll.bottom && last.count == scroll.count &&
+                      last.fill_pen == scroll.fill_pen && last.from_row == cur_row_ &&
+                      last.from_col == cur_col_ && last.from_pen == pen_;
+    return same ? &last : nullptr;
 }
 
 bool TerminalRenderer::work_out_scroll(const PendingScroll& scroll, bool by_region) {
