@@ -478,6 +478,7 @@ void TerminalRenderer::write_planned_ways(const DisplayFrame& frame) {
         plan.exit_in_order = state;
         in_order += plan.length_in_order;
     }
+    const CursorState last_from = state;
     const PlannedMove last_move =
         plan_move(state.row, state.col, state.pen, frame.cursor_row, frame.cursor_col);
     in_order += last_move.cost;
@@ -497,8 +498,12 @@ void TerminalRenderer::write_planned_ways(const DisplayFrame& frame) {
         return plan.length_in_order;
     };
     if (cursor_k < plans.size()) saved += second_way_row(plans[cursor_k]);
+    // From the cursor's row, often the last, the move to the cursor is the first way's last.
+    const bool as_last =
+        state.row == last_from.row && state.col == last_from.col && state.pen == last_from.pen;
     const PlannedMove to_cursor =
-        plan_move(state.row, state.col, state.pen, frame.cursor_row, frame.cursor_col);
+        as_last ? last_move
+                : plan_move(state.row, state.col, state.pen, frame.cursor_row, frame.cursor_col);
     saved += to_cursor.cost;
     state.row = frame.cursor_row;
     state.col = frame.cursor_col;
