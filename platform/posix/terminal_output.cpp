@@ -16,9 +16,6 @@ using namespace renderer;
 
 namespace {
 
-// Gaps up to this many unchanged cells may be written over instead of moved across.
-constexpr int kWriteThroughMax = 16;
-
 // An SGR sequence of numeric parameters only ("ESC [ 1;31 m"), which can be merged with the next.
 bool is_plain_sgr(const std::string& s, size_t from) {
     if (s.size() < from + 3 || s[from] != '\x1b' || s[from + 1] != '[' || s.back() != 'm')
@@ -252,8 +249,8 @@ void TerminalRenderer::move_to(int row, int col) {
 // How move_to would move the cursor from (`from_row`, `from_col`) with `pen` in force to (`row`,
 // `col`), elsewhere, and how many bytes that takes (plan_move: also where it stays). The cells it
 // may write over are read as shown_ shows them.
-TerminalRenderer::PlannedMove TerminalRenderer::plan_moving(int from_row, int from_col,
-                                                            uint16_t pen, int row, int col) const {
+TerminalRenderer::PlannedMove
+TerminalRenderer::work_out_move(int from_row, int from_col, uint16_t pen, int row, int col) const {
     // One or two cells forward over cells the terminal shows right already (the blank between
     // two words, most often): writing them again in one byte each is as short as any move.
     if (from_row == row && col > from_col && col - from_col <= 2 && from_col < columns_) {

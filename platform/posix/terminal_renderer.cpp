@@ -128,6 +128,7 @@ void TerminalRenderer::resize(int columns, int rows) {
     frame_cells_.clear();
     scrolls_.clear();
     for (SentScroll& sent : sent_scrolls_) sent.known = false;
+    for (KeptMove& kept : kept_moves_) kept = {};
     end_scrolled_dirty();
     full_repaint_ = true;
     if (!started_) return;

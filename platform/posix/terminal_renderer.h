@@ -153,7 +153,30 @@ class TerminalRenderer {
         if (from_row == row && from_col == col) return {};
         return plan_moving(from_row, from_col, pen, row, col);
     }
-    PlannedMove plan_moving(int from_row, int from_col, uint16_t pen, int row, int col) const;
+    PlannedMove plan_moving(int from_row, int from_col, uint16_t pen, int row, int col) const {
+        // A move that may write over cells (forward by up to kWriteThroughMax cells, from its
+        // column or after a CR) depends on them and on the pen; any other only on its ends,
+        // and is kept by them.
+        const bool over_cells = (col > from_col && col - from_col <= kWriteThroughMax) ||
+                                (col > 0 && col <= kWriteThroughMax);
+        if (over_cells) return work_out_move(from_row, from_col, pen, row, col);
+        const uint64_t key = uint64_t(uint16_t(from_row)) << 48 |
+                             uint64_t(uint16_t(from_col)) << 32 | uint64_t(uint16_t(row)) << 16 |
+                             uint16_t(col);
+        KeptMove& kept = kept_moves_[(key * 0x9E3779B97F4A7C15ull) >> 58];
+        if (kept.key != key) kept = {key, work_out_move(from_row, from_col, pen, row, col)};
+        return kept.move;
+    }
+    PlannedMove work_out_move(int from_row, int from_col, uint16_t pen, int row, int col) const;
+    // Gaps up to this many unchanged cells may be written over instead of moved across.
+    static constexpr int kWriteThroughMax = 16;
+    // plan_moving's moves that write over no cells, by their ends (a key no move has: none),
+    // until the next resize: they depend on nothing else but the terminal's strings.
+    struct KeptMove {
+        uint64_t key = ~uint64_t(0);
+        PlannedMove move;
+    };
+    mutable KeptMove kept_moves_[64]; // by the top 6 bits of a hash of the key
     void append_planned_move(const PlannedMove& move, int row, int col) {
         if (move.way != PlannedMove::stay) append_moving(move, row, col);
     }
