@@ -247,8 +247,8 @@ void TerminalRenderer::move_to(int row, int col) {
 }
 
 // How move_to would move the cursor from (`from_row`, `from_col`) with `pen` in force to (`row`,
-// `col`), elsewhere, and how many bytes that takes (plan_move: also where it stays). The cells it
-// may write over are read as shown_ shows them.
+// `col`), elsewhere, and how many bytes that takes (plan_moving: or the same move kept;
+// plan_move: also where it stays). The cells it may write over are read as shown_ shows them.
 TerminalRenderer::PlannedMove
 TerminalRenderer::work_out_move(int from_row, int from_col, uint16_t pen, int row, int col) const {
     // One or two cells forward over cells the terminal shows right already (the blank between

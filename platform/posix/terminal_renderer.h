@@ -170,10 +170,10 @@ class TerminalRenderer {
     PlannedMove work_out_move(int from_row, int from_col, uint16_t pen, int row, int col) const;
     // Gaps up to this many unchanged cells may be written over instead of moved across.
     static constexpr int kWriteThroughMax = 16;
-    // plan_moving's moves that write over no cells, by their ends (a key no move has: none),
-    // until the next resize: they depend on nothing else but the terminal's strings.
+    // plan_moving's moves that write over no cells, kept until the next resize: they depend on
+    // nothing but their ends and the terminal's strings.
     struct KeptMove {
-        uint64_t key = ~uint64_t(0);
+        uint64_t key = ~uint64_t(0); // the move's ends packed; all ones: none kept here
         PlannedMove move;
     };
     mutable KeptMove kept_moves_[64]; // by the top 6 bits of a hash of the key
