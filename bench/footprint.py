@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Memory touched per key: the distinct 64-byte cache lines of code and of data (stack, the
 program's static data, the heap) that the program reads or writes while it answers one key,
-and the 4 KB pages they are on, from a valgrind lackey trace of the session workloads cut at each call of read().
+and the 4 KB pages they are on, from a valgrind lackey trace of the session workloads cut at
+each call of read().
 
     bench/footprint.py PATH-TO-JEX [--only WORKLOAD,...] [--keys N]
 

@@ -165,8 +165,8 @@ def main():
     # can: what only the start and the quit run on both devices (the program's entry first),
     # then on the terminal device alone; what keys run, the terminal device's alone, then what
     # both devices run, then the IBM display's alone; what only the start and the quit run on
-    # the IBM display alone. Each device's code is then one run, but for the terminal device's
-    # own, which is small, between the IBM display's and the start that both run.
+    # the IBM display alone. The terminal device's code is then one run, and so is the IBM
+    # display's but for the terminal device's own, which is small and lies inside it.
     ibm_keys, ibm_rest = by_device.pop("JEX IBM display")
     terminal_keys = [n for keys_run, _ in by_device.values() for n in keys_run]
     terminal_rest = [n for _, rest in by_device.values() for n in rest]

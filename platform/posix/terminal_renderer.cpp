@@ -216,13 +216,9 @@ void TerminalRenderer::update_rows(const DisplayFrame& frame) {
     for (int row = 0; row < rows_; ++row) {
         // Four rows at a time where their spans are all empty ({0, 0}, as narrow_dirty leaves
         // them), as most are.
-        if (row + 4 <= rows_) {
-            uint64_t four[2];
-            std::memcpy(four, dirty_.data() + row, sizeof four);
-            if ((four[0] | four[1]) == 0) {
-                row += 3;
-                continue;
-            }
+        if (row + 4 <= rows_ && four_spans_empty(dirty_.data() + row)) {
+            row += 3;
+            continue;
         }
         if (!row_dirty(row)) continue;
         narrow_dirty(row);

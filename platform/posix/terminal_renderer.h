@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,7 +71,14 @@ class TerminalRenderer {
     struct DirtySpan {
         int16_t from = 0, to = 0;
     };
-    static_assert(sizeof(DirtySpan) == 4, "update_rows reads four spans as 16 bytes");
+    static_assert(sizeof(DirtySpan) == 4, "four_spans_empty reads four spans as 16 bytes");
+    // Whether the four spans from `spans` on are all {0, 0}, as most clean rows' are: one test
+    // for four rows.
+    static bool four_spans_empty(const DirtySpan* spans) {
+        uint64_t four[2];
+        std::memcpy(four, spans, sizeof four);
+        return (four[0] | four[1]) == 0;
+    }
     struct OutputMark {
         size_t size;
         uint16_t pen;

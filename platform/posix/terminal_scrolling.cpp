@@ -171,10 +171,7 @@ int TerminalRenderer::apply_scrolls() {
         long right_after = 0;
         for (int row = first_moved; row <= last_moved; ++row) {
             // Four rows at a time where the noted spans are all empty ({0, 0}), as most are.
-            uint64_t four[2];
-            if (noted && row + 3 <= last_moved &&
-                (std::memcpy(four, scrolled_dirty_.data() + row, sizeof four),
-                 (four[0] | four[1]) == 0)) {
+            if (noted && row + 3 <= last_moved && four_spans_empty(scrolled_dirty_.data() + row)) {
                 right_after += 4 * long(width);
                 row += 3;
                 continue;
