@@ -13,6 +13,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/posix/renderer_cells.h"
 #include "platform/posix/write_all.h"
 
@@ -65,6 +69,103 @@ int end_of_difference(const uint8_t* a, const uint8_t* b, int n) {
     while (end >= 4 && four_cells(a + 2 * (end - 4)) == four_cells(b + 2 * (end - 4))) end -= 4;
     while (same_cell(a, b, end - 1)) --end;
     return end;
+}
+
+// The cells of a run that are in the pen in force (bit k: cell k) and those shown right, of
+// `n` cells (up to 32), with the characters of the keys put in `bytes`; run_masks_16 does 16.
+// `shift` and `blank` are put_ascii_run's.
+struct RunMasks {
+    uint32_t in_pen;
+    uint32_t right;
+};
+
+RunMasks run_masks(const uint32_t* wanted, const uint32_t* shown, int n, uint32_t shift,
+                   uint32_t blank, char* bytes) {
+    RunMasks masks{0, 0};
+    for (int k = 0; k < n; ++k) {
+        const uint32_t key = wanted[k];
+        if (int32_t(key + shift) < int32_t(0x80000000u + 0x5Fu) || key == blank)
+            masks.in_pen |= 1u << k;
+        if (shown[k] == key) masks.right |= 1u << k;
+        bytes[k] = char(key & 0xFF);
+    }
+    return masks;
+}
+
+[[gnu::always_inline]] inline RunMasks run_masks_16(const uint32_t* wanted, const uint32_t* shown,
+                                                    uint32_t shift, uint32_t blank, char* bytes) {
+#if defined(__SSE2__)
+    const __m128i shifts = _mm_set1_epi32(int32_t(shift));
+    const __m128i tops = _mm_set1_epi32(int32_t(0x80000000u + 0x5Fu));
+    const __m128i blanks = _mm_set1_epi32(int32_t(blank));
+    const __m128i low_bytes = _mm_set1_epi32(0xFF);
+    __m128i in_pen[4], right[4], chars[4];
+    for (int i = 0; i < 4; ++i) {
+        const __m128i keys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wanted + 4 * i));
+        const __m128i shown_keys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shown + 4 * i));
+        in_pen[i] = _mm_or_si128(_mm_cmplt_epi32(_mm_add_epi32(keys, shifts), tops),
+                                 _mm_cmpeq_epi32(keys, blanks));
+        right[i] = _mm_cmpeq_epi32(keys, shown_keys);
+        chars[i] = _mm_and_si128(keys, low_bytes);
+    }
+    // Each cell's all-ones or zero, narrowed to a byte, then to a bit.
+    auto bits = [](const __m128i* v) {
+        return uint32_t(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]))));
+    };
+    const __m128i narrowed =
+        _mm_packus_epi16(_mm_packs_epi32(chars[0], chars[1]), _mm_packs_epi32(chars[2], chars[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), narrowed);
+    return {bits(in_pen), bits(right)};
+#else
+    return run_masks(wanted, shown, 16, shift, blank, bytes);
+#endif
+}
+
+// The keys of cells from..to-1 (to - from > 0) as if each were in `attribute`, whose keys of a
+// character and of a blank are `pen_key` and `blank_key`: true if each is in it. Eight cells at a
+// time where the processor has the vector operations, the last eight (or fewer) overlapping.
+bool keys_in_one_attribute(const uint8_t* cells, int from, int to, uint32_t pen_key,
+                           uint32_t blank_key, unsigned attribute, uint32_t* keys) {
+#if defined(__SSE2__)
+    if (to - from >= 8) {
+        const __m128i attributes = _mm_set1_epi16(int16_t(attribute << 8));
+        const __m128i high_bytes = _mm_set1_epi16(int16_t(0xFF00));
+        const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+        const __m128i but_space_bit = _mm_set1_epi16(0x00DF); // 00h and 20h are blank
+        const __m128i pens = _mm_set1_epi32(int32_t(pen_key));
+        const __m128i blanks = _mm_set1_epi32(int32_t(blank_key));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i others = zero;
+        auto eight = [&](int col) {
+            const __m128i words =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 2 * col));
+            others =
+                _mm_or_si128(others, _mm_xor_si128(_mm_and_si128(words, high_bytes), attributes));
+            const __m128i chars = _mm_and_si128(words, low_bytes);
+            const __m128i blank = _mm_cmpeq_epi16(_mm_and_si128(words, but_space_bit), zero);
+            auto four = [&](__m128i four_chars, __m128i four_blank) {
+                return _mm_or_si128(_mm_andnot_si128(four_blank, _mm_or_si128(four_chars, pens)),
+                                    _mm_and_si128(four_blank, blanks));
+            };
+            __m128i* const to_keys = reinterpret_cast<__m128i*>(keys + col);
+            _mm_storeu_si128(
+                to_keys, four(_mm_unpacklo_epi16(chars, zero), _mm_unpacklo_epi16(blank, blank)));
+            _mm_storeu_si128(to_keys + 1, four(_mm_unpackhi_epi16(chars, zero),
+                                               _mm_unpackhi_epi16(blank, blank)));
+        };
+        for (int col = from; col + 8 <= to; col += 8) eight(col);
+        if ((to - from) % 8 != 0) eight(to - 8);
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) == 0xFFFF;
+    }
+#endif
+    bool one_attribute = true;
+    for (int col = from; col < to; ++col) {
+        const uint8_t ch = cells[2 * col];
+        one_attribute = one_attribute && cells[2 * col + 1] == attribute;
+        keys[col] = is_blank(ch) ? blank_key : (ch | pen_key);
+    }
+    return one_attribute;
 }
 
 } // namespace
@@ -687,25 +788,13 @@ void TerminalRenderer::build_keys(int row, const uint8_t* __restrict cells, int 
                                   int inside) {
     uint32_t* __restrict const keys = wanted_.row(row);
     inside = std::min(to, inside);
-    // Most rows are in one attribute (text, the status line): loops the compiler makes vector
-    // operations of, over the cells as 16-bit words (the character in the low byte), with the
-    // attribute's keys at hand.
-    if constexpr (std::endian::native == std::endian::little) {
-        using Cell = uint16_t __attribute__((may_alias));
-        const Cell* __restrict words = reinterpret_cast<const Cell*>(cells);
-        // The keys as if every cell had the first one's attribute; written again one by one
-        // below if one has another.
-        const unsigned attribute_bits = from < inside ? words[from] & 0xFF00u : 0;
-        const uint32_t pen_key = pen_keys_[attribute_bits >> 8];
-        const uint32_t blank_key = blank_keys_[attribute_bits >> 8];
-        unsigned other_attributes = 0;
-        for (int col = from; col < inside; ++col) {
-            const unsigned cell = words[col];
-            other_attributes |= (cell & 0xFF00u) ^ attribute_bits;
-            const uint32_t ch = cell & 0xFFu;
-            keys[col] = ch == 0x00 || ch == 0x20 ? blank_key : (ch | pen_key);
-        }
-        if (other_attributes == 0) from = inside;
+    // Most rows are in one attribute (text, the status line): the keys are built as if every
+    // cell had the first one's attribute, and written again one by one below if one has another.
+    if (from < inside) {
+        const unsigned attribute = cells[2 * from + 1];
+        if (keys_in_one_attribute(cells, from, inside, pen_keys_[attribute], blank_keys_[attribute],
+                                  attribute, keys))
+            from = inside;
     }
     for (int col = from; col < inside; ++col) {
         const uint8_t ch = cells[2 * col];
@@ -928,56 +1017,48 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
     // A cell in the pen in force: a printable character in it, or a blank that looks as a
     // blank in it does (a blank's key has its character a space and its pen as a blank shows).
     const uint32_t blank = cell_key(' ', pen_);
-    const uint32_t pen_bits = uint32_t(pen_) << 8;
-    // (Its pen is the one in force where the key less the pen's bits is below 100h, and its
-    // character printable where that is 20h-7Eh: one unsigned compare tells both.)
-    auto in_pen = [blank, pen_bits](uint32_t key) {
-        return (key ^ pen_bits) - 0x20u < 0x7Fu - 0x20u || key == blank;
-    };
-    // Four cells at a time, where the loop below would take all four one by one: each is in the
-    // pen in force and the second and the fourth differ from what is shown (so that a cell
-    // shown right, the first or the third, goes out with the one after it).
-    using Keys = int32_t __attribute__((vector_size(16))); // keys are below 2^31
-    using Sums = uint32_t __attribute__((vector_size(16)));
-    // As in_pen's compare, signed: a key less the pen's bits, less 20h, moved to the bottom of
-    // the signed range, is below its bottom + 5Fh only for a printable character in the pen.
-    const uint32_t shift = 0x80000000u - pen_bits - 0x20u;
-    const Sums shifts = {shift, shift, shift, shift};
-    const Keys blanks = {int32_t(blank), int32_t(blank), int32_t(blank), int32_t(blank)};
-    const int32_t top = int32_t(0x80000000u + 0x5Fu);
-    const Keys tops = {top, top, top, top};
-    const Keys second_and_fourth = {0, -1, 0, -1};
-    auto four_to_write = [&](int at) {
-        Keys keys, shown_keys;
-        std::memcpy(&keys, wanted + at, sizeof keys);
-        std::memcpy(&shown_keys, shown + at, sizeof shown_keys);
-        const Keys shifted = Keys(Sums(keys) + shifts);
-        const Keys in_pen_cells = (shifted < tops) | (keys == blanks);
-        const Keys wrong = ~in_pen_cells | ((keys == shown_keys) & second_and_fourth);
-        uint64_t halves[2];
-        std::memcpy(halves, &wrong, sizeof halves);
-        return (halves[0] | halves[1]) == 0;
-    };
+    // (Its pen is the one in force and its character printable where the key less the pen's
+    // bits is 20h-7Eh: moved to the bottom of the signed range, below its bottom + 5Fh.)
+    const uint32_t shift = 0x80000000u - (uint32_t(pen_) << 8) - 0x20u;
+    // The run ends at the first cell not in the pen, or at the first of three cells in a row
+    // that are shown right (one or two go out with the changed cell after them), where cells
+    // from the first not in the pen or from `end` on count as shown right. Found 16 cells at a
+    // time from their masks, bit k of `window` the cell `at` - 2 + k: the two cells before
+    // `at` come from the 16 before.
     int after = col;
-    while (after < end) {
-        if (after + 4 <= end && four_to_write(after)) {
-            after += 4;
-            continue;
+    uint64_t before = 0;  // the two cells before `at` shown right (none are before `col`)
+    char bytes[16 + 256]; // bytes[16 + k]: the character of cell `col` + k (up to 255 columns)
+    for (int at = col;; at += 16) {
+        const int n = std::min(16, end - at);
+        RunMasks masks;
+        if (n == 16) {
+            masks = run_masks_16(wanted + at, shown + at, shift, blank, bytes + 16 + (at - col));
+        } else if (end >= 16) {
+            // The 16 cells that end at `end`: the first 16 - n of them are known already.
+            const int from = end - 16;
+            masks =
+                run_masks_16(wanted + from, shown + from, shift, blank, bytes + 16 + (from - col));
+            masks.in_pen >>= 16 - n;
+            masks.right >>= 16 - n;
+        } else {
+            masks = run_masks(wanted + at, shown + at, n, shift, blank, bytes + 16 + (at - col));
         }
-        const uint32_t key = wanted[after];
-        if (!in_pen(key)) break;
-        if (shown[after] == key) {
-            int next = after + 1;
-            if (next < end && shown[next] == wanted[next] && in_pen(wanted[next])) ++next;
-            if (next >= end || shown[next] == wanted[next] || !in_pen(wanted[next])) break;
-            after = next;
+        const uint32_t cells = n == 16 ? 0xFFFFu : (1u << n) - 1;
+        const uint32_t stops = ~masks.in_pen & cells;
+        const uint32_t inside = stops != 0 ? (stops & (0u - stops)) - 1 : cells;
+        const bool last = inside != 0xFFFFu || at + 16 >= end;
+        const uint32_t right = (masks.right & inside) | (last ? ~inside : 0u);
+        const uint64_t window = before | uint64_t(right) << 2;
+        // Where the run ends in these cells, that is one of the 16 (or 19) tested here.
+        const uint64_t threes = window & window >> 1 & window >> 2 & (last ? 0x7FFFFu : 0xFFFFu);
+        if (threes != 0) {
+            after = at - 2 + std::countr_zero(threes);
+            break;
         }
-        ++after;
+        before = window >> 16 & 3;
     }
     if (after == col) return col;
-    char bytes[256]; // a row has at most 255 columns
-    for (int c = col; c < after; ++c) bytes[c - col] = char(wanted[c] & 0xFF);
-    out_.append(bytes, size_t(after - col));
+    out_.append(bytes + 16, size_t(after - col));
     std::copy(wanted + col, wanted + after, shown + col);
     cur_col_ = after;
     return after;
