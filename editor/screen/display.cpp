@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jex {
 
 namespace {
@@ -23,8 +27,24 @@ void store_cell(Editor& ed, uint8_t c, uint8_t attribute) {
 }
 
 // Stores the characters `s[0..n)` as cells of `attribute` from `to` on. The two never overlap
-// (the characters are a row's, put together apart), so the compiler stores many cells at once.
+// (the characters are a row's, put together apart). Sixteen cells at a time where the processor
+// has the vector operations, the last sixteen overlapping those before; else the compiler stores
+// many cells at once.
 void store_cells(uint8_t* __restrict to, const uint8_t* __restrict s, int n, uint8_t attribute) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i attributes = _mm_set1_epi8(char(attribute));
+        auto sixteen = [&](int i) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i* const cells = reinterpret_cast<__m128i*>(to + 2 * i);
+            _mm_storeu_si128(cells, _mm_unpacklo_epi8(chars, attributes));
+            _mm_storeu_si128(cells + 1, _mm_unpackhi_epi8(chars, attributes));
+        };
+        for (int i = 0; i + 16 <= n; i += 16) sixteen(i);
+        if (n % 16 != 0) sixteen(n - 16);
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i) {
         to[2 * i] = s[i];
         to[2 * i + 1] = attribute;
@@ -38,7 +58,14 @@ void store_blanks(uint8_t* to, int n, uint8_t attribute) {
     std::memcpy(&pair, cell, 2);
     const uint64_t four = pair * uint64_t(0x0001000100010001);
     int i = 0;
-    for (; i + 4 <= n; i += 4) std::memcpy(to + 2 * i, &four, 8);
+    for (; i + 8 <= n; i += 8) {
+        std::memcpy(to + 2 * i, &four, 8);
+        std::memcpy(to + 2 * i + 8, &four, 8);
+    }
+    if (i + 4 <= n) {
+        std::memcpy(to + 2 * i, &four, 8);
+        i += 4;
+    }
     for (; i < n; ++i) std::memcpy(to + 2 * i, &pair, 2);
 }
 
