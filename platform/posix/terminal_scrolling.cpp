@@ -31,6 +31,32 @@ int cells_equal_to(uint32_t key, const uint32_t* cells, int n) {
     for (int i = 0; i < n; ++i) equal += cells[i] == key ? 1 : 0;
     return equal;
 }
+
+// How many of a row's `n` cells as wanted are right now (as `now` shows them) and would be after
+// a scroll (as `after` shows them, or each `fill`): one pass over the row for both.
+struct RightCells {
+    int now;
+    int after;
+};
+
+RightCells right_now_and_after(const uint32_t* wanted, const uint32_t* now, const uint32_t* after,
+                               int n) {
+    int right_now = 0, right_after = 0;
+    for (int i = 0; i < n; ++i) {
+        right_now += wanted[i] == now[i] ? 1 : 0;
+        right_after += wanted[i] == after[i] ? 1 : 0;
+    }
+    return {right_now, right_after};
+}
+
+RightCells right_now_and_filled(const uint32_t* wanted, const uint32_t* now, uint32_t fill, int n) {
+    int right_now = 0, right_after = 0;
+    for (int i = 0; i < n; ++i) {
+        right_now += wanted[i] == now[i] ? 1 : 0;
+        right_after += wanted[i] == fill ? 1 : 0;
+    }
+    return {right_now, right_after};
+}
 // Sizes are reported in 8 bits: a terminal that says 255 rows may have more.
 constexpr int kMaxRows = 255;
 
@@ -150,11 +176,8 @@ int TerminalRenderer::apply_scrolls() {
         if (n >= height) continue; // every line of the region is new: nothing to keep
 
         // Cells that would be right after the scroll against those right now: the scroll pays
-        // if the gain, those after less those now, is more than it costs. Cells now right are
-        // the rows' cells less those that differ (only within a row's dirty span), so the gain
-        // is `right_after` - height * width + (the cells that differ now), and those are
-        // counted only until they are enough. A wanted cell is never unknown: cells found
-        // equal to it are known ones, and rows found equal as a whole count every cell.
+        // if the gain, those after less those now, is more than it costs. A wanted cell is never
+        // unknown: cells found equal to it are known ones.
         const uint16_t fill_pen = scroll.fill_pen;
         const uint32_t fill = erased_key(erase_pen(fill_pen));
         const size_t width = size_t(columns_);
@@ -168,32 +191,49 @@ int TerminalRenderer::apply_scrolls() {
         const int shift = up ? n : -n;
         const int first_moved = up ? scroll.top : scroll.top + n;
         const int last_moved = up ? scroll.bottom - n : scroll.bottom;
-        long right_after = 0;
-        for (int row = first_moved; row <= last_moved; ++row) {
-            // Four rows at a time where the noted spans are all empty ({0, 0}), as most are.
-            if (noted && row + 3 <= last_moved && four_spans_empty(scrolled_dirty_.data() + row)) {
-                right_after += 4 * long(width);
-                row += 3;
-                continue;
-            }
-            const DirtySpan span =
-                noted ? scrolled_dirty_[size_t(row)] : DirtySpan{0, int16_t(width)};
-            if (span.from >= span.to) {
-                right_after += long(width);
-                continue;
-            }
-            const uint32_t* wanted = wanted_.row(row);
-            const uint32_t* after = shown_.row(row + shift);
-            if (std::equal(wanted + span.from, wanted + span.to, after + span.from))
-                right_after += long(width);
-            else
-                right_after +=
-                    long(width) - (span.to - span.from) +
-                    equal_cells(after + span.from, wanted + span.from, span.to - span.from);
-        }
         const int first_in = up ? scroll.bottom - n + 1 : scroll.top;
-        for (int row = first_in; row < first_in + n; ++row)
-            right_after += cells_equal_to(fill, wanted_.row(row), int(width));
+        long right_after = 0;
+        // Without the noted spans every row is compared whole, after and now in one pass; with
+        // them, only within them (outside a span a row is right after the scroll, and rows
+        // found equal as a whole count every cell), and the cells right now are counted below.
+        long right_now = -1;
+        if (!noted) {
+            right_now = 0;
+            for (int row = scroll.top; row <= scroll.bottom; ++row) {
+                const uint32_t* wanted = wanted_.row(row);
+                const uint32_t* now = shown_.row(row);
+                const bool moved = row >= first_moved && row <= last_moved;
+                const RightCells right =
+                    moved ? right_now_and_after(wanted, now, shown_.row(row + shift), columns_)
+                          : right_now_and_filled(wanted, now, fill, columns_);
+                right_now += right.now;
+                right_after += right.after;
+            }
+        } else {
+            for (int row = first_moved; row <= last_moved; ++row) {
+                // Four rows at a time where the noted spans are all empty ({0, 0}), as most are.
+                if (row + 3 <= last_moved && four_spans_empty(scrolled_dirty_.data() + row)) {
+                    right_after += 4 * long(width);
+                    row += 3;
+                    continue;
+                }
+                const DirtySpan span = scrolled_dirty_[size_t(row)];
+                if (span.from >= span.to) {
+                    right_after += long(width);
+                    continue;
+                }
+                const uint32_t* wanted = wanted_.row(row);
+                const uint32_t* after = shown_.row(row + shift);
+                if (std::equal(wanted + span.from, wanted + span.to, after + span.from))
+                    right_after += long(width);
+                else
+                    right_after +=
+                        long(width) - (span.to - span.from) +
+                        equal_cells(after + span.from, wanted + span.from, span.to - span.from);
+            }
+            for (int row = first_in; row < first_in + n; ++row)
+                right_after += cells_equal_to(fill, wanted_.row(row), int(width));
+        }
 
         // The cheaper of the two ways, if it costs less than what it saves: each is costed by
         // the bytes kept from the last time it was sent from this state, or else tried and
@@ -218,16 +258,23 @@ int TerminalRenderer::apply_scrolls() {
             }
         }
         if (best < 0) continue;
-        const long needed = long(height) * long(width) - right_after + long(best_cost);
-        long differing = 0;
-        for (int row = scroll.top; row <= scroll.bottom && differing <= needed; ++row) {
-            const DirtySpan span = dirty_[size_t(row)];
-            if (span.from >= span.to) continue;
-            differing += (span.to - span.from) - equal_cells(shown_.row(row) + span.from,
-                                                             wanted_.row(row) + span.from,
-                                                             span.to - span.from);
+        if (right_now >= 0) {
+            if (right_after - right_now <= long(best_cost)) continue;
+        } else {
+            // The cells right now are the rows' cells less those that differ (only within a
+            // row's dirty span), so the gain is `right_after` - height * width + (the cells that
+            // differ now), and those are counted only until they are enough.
+            const long needed = long(height) * long(width) - right_after + long(best_cost);
+            long differing = 0;
+            for (int row = scroll.top; row <= scroll.bottom && differing <= needed; ++row) {
+                const DirtySpan span = dirty_[size_t(row)];
+                if (span.from >= span.to) continue;
+                differing += (span.to - span.from) - equal_cells(shown_.row(row) + span.from,
+                                                                 wanted_.row(row) + span.from,
+                                                                 span.to - span.from);
+            }
+            if (differing <= needed) continue;
         }
-        if (differing <= needed) continue;
         send_scroll(scroll, best == 0);
         shift_shown(scroll, erased_key(pen_));
         // The noted scrolls, sent as one: the rows' spans are those they moved with. Other rows
