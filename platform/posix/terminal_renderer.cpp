@@ -1049,7 +1049,8 @@ int TerminalRenderer::put_ascii_run(int row, int col, int end) {
         const bool last = inside != 0xFFFFu || at + 16 >= end;
         const uint32_t right = (masks.right & inside) | (last ? ~inside : 0u);
         const uint64_t window = before | uint64_t(right) << 2;
-        // Where the run ends in these cells, that is one of the 16 (or 19) tested here.
+        // The first of three shown right among the 16 cells from `at` - 2 on (the 19 up to
+        // the end where these are the last, so that the run surely ends among them).
         const uint64_t threes = window & window >> 1 & window >> 2 & (last ? 0x7FFFFu : 0xFFFFu);
         if (threes != 0) {
             after = at - 2 + std::countr_zero(threes);
