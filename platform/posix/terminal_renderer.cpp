@@ -122,9 +122,10 @@ RunMasks run_masks(const uint32_t* wanted, const uint32_t* shown, int n, uint32_
 #endif
 }
 
-// The keys of cells from..to-1 (to - from > 0) as if each were in `attribute`, whose keys of a
-// character and of a blank are `pen_key` and `blank_key`: true if each is in it. Eight cells at a
-// time where the processor has the vector operations, the last eight (or fewer) overlapping.
+// The keys of cells from..to-1 as if each were in `attribute`, whose keys of a character and of
+// a blank are `pen_key` and `blank_key`: true if each is in it. Eight cells at a time, the last
+// eight overlapping those before; false, with nothing built, where there are fewer than eight or
+// the processor has not the vector operations (build_keys takes them one by one then).
 bool keys_in_one_attribute(const uint8_t* cells, int from, int to, uint32_t pen_key,
                            uint32_t blank_key, unsigned attribute, uint32_t* keys) {
 #if defined(__SSE2__)
@@ -158,14 +159,10 @@ bool keys_in_one_attribute(const uint8_t* cells, int from, int to, uint32_t pen_
         if ((to - from) % 8 != 0) eight(to - 8);
         return _mm_movemask_epi8(_mm_cmpeq_epi8(others, zero)) == 0xFFFF;
     }
+#else
+    (void)cells, (void)from, (void)to, (void)pen_key, (void)blank_key, (void)attribute, (void)keys;
 #endif
-    bool one_attribute = true;
-    for (int col = from; col < to; ++col) {
-        const uint8_t ch = cells[2 * col];
-        one_attribute = one_attribute && cells[2 * col + 1] == attribute;
-        keys[col] = is_blank(ch) ? blank_key : (ch | pen_key);
-    }
-    return one_attribute;
+    return false;
 }
 
 } // namespace
@@ -789,7 +786,8 @@ void TerminalRenderer::build_keys(int row, const uint8_t* __restrict cells, int 
     uint32_t* __restrict const keys = wanted_.row(row);
     inside = std::min(to, inside);
     // Most rows are in one attribute (text, the status line): the keys are built as if every
-    // cell had the first one's attribute, and written again one by one below if one has another.
+    // cell had the first one's attribute, and built one by one below if one has another (or if
+    // they could not be built so).
     if (from < inside) {
         const unsigned attribute = cells[2 * from + 1];
         if (keys_in_one_attribute(cells, from, inside, pen_keys_[attribute], blank_keys_[attribute],

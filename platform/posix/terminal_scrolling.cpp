@@ -33,30 +33,23 @@ int cells_equal_to(uint32_t key, const uint32_t* cells, int n) {
 }
 
 // How many of a row's `n` cells as wanted are right now (as `now` shows them) and would be after
-// a scroll (as `after` shows them, or each `fill`): one pass over the row for both.
+// a scroll (`after(i)` for cell i: a row's cell, or the blank the scroll fills with), in one pass
+// over the row for both.
 struct RightCells {
     int now;
     int after;
 };
 
-RightCells right_now_and_after(const uint32_t* wanted, const uint32_t* now, const uint32_t* after,
-                               int n) {
+template <typename After>
+RightCells right_now_and_after(const uint32_t* wanted, const uint32_t* now, int n, After after) {
     int right_now = 0, right_after = 0;
     for (int i = 0; i < n; ++i) {
         right_now += wanted[i] == now[i] ? 1 : 0;
-        right_after += wanted[i] == after[i] ? 1 : 0;
+        right_after += wanted[i] == after(i) ? 1 : 0;
     }
     return {right_now, right_after};
 }
 
-RightCells right_now_and_filled(const uint32_t* wanted, const uint32_t* now, uint32_t fill, int n) {
-    int right_now = 0, right_after = 0;
-    for (int i = 0; i < n; ++i) {
-        right_now += wanted[i] == now[i] ? 1 : 0;
-        right_after += wanted[i] == fill ? 1 : 0;
-    }
-    return {right_now, right_after};
-}
 // Sizes are reported in 8 bits: a terminal that says 255 rows may have more.
 constexpr int kMaxRows = 255;
 
@@ -203,9 +196,12 @@ int TerminalRenderer::apply_scrolls() {
                 const uint32_t* wanted = wanted_.row(row);
                 const uint32_t* now = shown_.row(row);
                 const bool moved = row >= first_moved && row <= last_moved;
+                const uint32_t* const source = moved ? shown_.row(row + shift) : nullptr;
                 const RightCells right =
-                    moved ? right_now_and_after(wanted, now, shown_.row(row + shift), columns_)
-                          : right_now_and_filled(wanted, now, fill, columns_);
+                    moved
+                        ? right_now_and_after(wanted, now, columns_,
+                                              [source](int i) { return source[i]; })
+                        : right_now_and_after(wanted, now, columns_, [fill](int) { return fill; });
                 right_now += right.now;
                 right_after += right.after;
             }
